@@ -1,0 +1,24 @@
+// Internal faults of the native program.
+//
+// Expected failures are error values. A broken invariant, an index outside a
+// checked range or an overflow that code does not handle as an error value is
+// an InternalFault: thrown by checked code and caught only at the native
+// worker's boundary, where it becomes "Native calculation failed".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvatrine {
+
+class InternalFault : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// Throws InternalFault with `what` when `condition` does not hold.
+inline void ensure(bool condition, const char* what) {
+  if (!condition) throw InternalFault(what);
+}
+
+}  // namespace quorvatrine

@@ -1,0 +1,73 @@
+// Decimal text of 128-bit integers, both ways, and checked 128-bit helpers.
+//
+// The standard library has no text conversions for __int128. Parsing follows
+// the usual integer-text rules: an optional "+" (or "-" for signed targets)
+// followed by at least one ASCII digit, nothing else; no white space.
+// The checked helpers answer nothing instead of wrapping.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace quorvatrine {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+inline constexpr i128 I128_MAX = static_cast<i128>(~static_cast<u128>(0) >> 1);
+inline constexpr i128 I128_MIN = -I128_MAX - 1;
+inline constexpr u128 U128_MAX = ~static_cast<u128>(0);
+
+namespace int128 {
+
+// Why a decimal text does not denote an integer of the target type.
+enum class ParseFailure : std::uint8_t { Empty, InvalidDigit, PositiveOverflow, NegativeOverflow };
+
+Result<i128, ParseFailure> parse_i128(std::string_view text);
+Result<u128, ParseFailure> parse_u128(std::string_view text);
+
+std::string to_decimal(i128 value);
+std::string to_decimal(u128 value);
+
+// Checked arithmetic: nothing when the exact result does not fit.
+inline std::optional<i128> add(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> sub(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> mul(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> neg(i128 a) {
+  if (a == I128_MIN) return std::nullopt;
+  return -a;
+}
+inline std::optional<u128> mul(u128 a, u128 b) {
+  u128 r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<u128> add(u128 a, u128 b) {
+  u128 r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+
+// |a| as an unsigned value; defined for the most negative value too.
+inline constexpr u128 magnitude(i128 a) {
+  return a < 0 ? static_cast<u128>(0) - static_cast<u128>(a) : static_cast<u128>(a);
+}
+
+}  // namespace int128
+}  // namespace quorvatrine
