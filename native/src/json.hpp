@@ -59,8 +59,8 @@ class Object {
   // Inserts `value` under `key`, replacing a present value; answers *this.
   Object& set(std::string key, Value value);
 
-  [[nodiscard]] std::size_t size() const { return members_.size(); }
-  [[nodiscard]] bool empty() const { return members_.empty(); }
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] bool empty() const;
   [[nodiscard]] std::vector<Member>::const_iterator begin() const;
   [[nodiscard]] std::vector<Member>::const_iterator end() const;
 
@@ -83,19 +83,21 @@ enum class Type : std::uint8_t { Null, Boolean, Number, String, Array, Object };
 
 class Value {
  public:
-  Value() = default;
-  Value(std::nullptr_t) {}
+  // The constructors are defined below Member, where every alternative is
+  // complete.
+  Value();
+  Value(std::nullptr_t);
   // Only a real bool: pointers and numbers must not turn into booleans.
   template <std::same_as<bool> B>
-  Value(B flag) : data_(flag) {}
+  Value(B flag);
   // Integer counts and indices, written in decimal.
   template <debug::Integer I>
-  Value(I count) : data_(Number{integer_text(count)}) {}
-  Value(std::string text) : data_(std::move(text)) {}
-  Value(std::string_view text) : data_(std::string(text)) {}
-  Value(const char* text) : data_(std::string(text)) {}
-  Value(Array items) : data_(std::move(items)) {}
-  Value(Object members) : data_(std::move(members)) {}
+  Value(I count);
+  Value(std::string text);
+  Value(std::string_view text);
+  Value(const char* text);
+  Value(Array items);
+  Value(Object members);
 
   // A number given by its decimal text; text that is not a JSON number is an
   // internal fault, so a built result is always valid JSON.
@@ -142,6 +144,21 @@ struct Member {
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+template <std::same_as<bool> B>
+Value::Value(B flag) : data_(flag) {}
+template <debug::Integer I>
+Value::Value(I count) : data_(Number{integer_text(count)}) {}
+inline Value::Value(std::string text) : data_(std::move(text)) {}
+inline Value::Value(std::string_view text) : data_(std::string(text)) {}
+inline Value::Value(const char* text) : data_(std::string(text)) {}
+inline Value::Value(Array items) : data_(std::move(items)) {}
+inline Value::Value(Object members) : data_(std::move(members)) {}
 
 // Why a text is not accepted; the request front end does not report it.
 enum class ParseError : std::uint8_t {

@@ -17,18 +17,18 @@ std::string_view kind_text(ErrorKind kind) {
 NativeError native_error(std::string_view message) { return NativeError(std::string(message)); }
 
 const json::Value& ModuleAnswer::result() const {
-  ensure(kind_ == Kind::Value, "ModuleAnswer holds no value");
-  return result_;
+  ensure(kind() == Kind::Value, "ModuleAnswer holds no value");
+  return std::get<0>(answer_);
 }
 
 const std::string& ModuleAnswer::message() const {
-  ensure(kind_ == Kind::Error, "ModuleAnswer holds no error");
-  return message_;
+  ensure(kind() == Kind::Error, "ModuleAnswer holds no error");
+  return std::get<1>(answer_);
 }
 
 NativeOutcome ModuleAnswer::into_outcome() && {
-  if (kind_ == Kind::Value) return std::move(result_);
-  return fail(native_error(message_));
+  if (kind() == Kind::Value) return std::move(std::get<0>(answer_));
+  return fail(native_error(std::get<1>(answer_)));
 }
 
 }  // namespace quorvatrine

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "json.hpp"
 #include "support/result.hpp"
@@ -55,10 +56,10 @@ class ModuleAnswer {
  public:
   enum class Kind : std::uint8_t { Value, Error };
 
-  static ModuleAnswer value(json::Value result) { return ModuleAnswer(Kind::Value, std::move(result), {}); }
-  static ModuleAnswer error(std::string message) { return ModuleAnswer(Kind::Error, {}, std::move(message)); }
+  static ModuleAnswer value(json::Value result) { return ModuleAnswer(std::move(result)); }
+  static ModuleAnswer error(std::string message) { return ModuleAnswer(std::move(message)); }
 
-  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] Kind kind() const { return static_cast<Kind>(answer_.index()); }
   [[nodiscard]] const json::Value& result() const;
   [[nodiscard]] const std::string& message() const;
 
@@ -66,12 +67,11 @@ class ModuleAnswer {
   NativeOutcome into_outcome() &&;
 
  private:
-  ModuleAnswer(Kind kind, json::Value result, std::string message)
-      : kind_(kind), result_(std::move(result)), message_(std::move(message)) {}
+  explicit ModuleAnswer(json::Value result) : answer_(std::in_place_index<0>, std::move(result)) {}
+  explicit ModuleAnswer(std::string message) : answer_(std::in_place_index<1>, std::move(message)) {}
 
-  Kind kind_;
-  json::Value result_;
-  std::string message_;
+  // Alternatives in the order of Kind.
+  std::variant<json::Value, std::string> answer_;
 };
 
 }  // namespace quorvatrine
