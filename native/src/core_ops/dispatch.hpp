@@ -1,0 +1,18 @@
+// The entry of the "core_ops" request module.
+//
+// `run_core_operation` finds the operation by its exact, case-sensitive name
+// and answers its result or its failure as a NativeOutcome. A name it does
+// not know answers "Unknown finite core operation", with no operation prefix
+// and no kind.
+#pragma once
+
+#include <string_view>
+
+#include "json.hpp"
+#include "outcome.hpp"
+
+namespace quorvatrine::core_ops {
+
+NativeOutcome run_core_operation(std::string_view operation, const json::Object& arguments);
+
+}  // namespace quorvatrine::core_ops
