@@ -1,0 +1,174 @@
+#include "matrix.hpp"
+
+namespace quorvatrine {
+namespace matrix {
+
+Result<std::size_t, Error> checked_size_product(std::size_t a, std::size_t b) {
+  std::size_t product;
+  if (__builtin_mul_overflow(a, b, &product)) return fail(Error::Overflow);
+  return product;
+}
+
+Result<std::int64_t, Error> entry(const Matrix& view, std::size_t row, std::size_t col) {
+  auto value = view.get(row, col);
+  if (!value) return fail(Error::DimensionMismatch);
+  return *value;
+}
+
+Result<Rational, Error> entry(const RationalMatrix& view, std::size_t row, std::size_t col) {
+  auto value = view.get(row, col);
+  if (!value) return fail(Error::DimensionMismatch);
+  return *value;
+}
+
+}  // namespace matrix
+
+namespace {
+
+// The shape check shared by both views.
+Result<void, Error> check_shape(std::size_t rows, std::size_t cols, std::size_t length) {
+  auto count = matrix::checked_size_product(rows, cols);
+  if (!count) return fail(count.error());
+  if (*count != length) return fail(Error::DimensionMismatch);
+  return {};
+}
+
+// Index of stored entry (row, col), or nothing outside the stored shape or
+// beyond the slice.
+std::optional<std::size_t> stored_index(std::size_t rows, std::size_t cols, std::size_t length,
+                                        std::size_t row, std::size_t col) {
+  if (row >= rows || col >= cols) return std::nullopt;
+  std::size_t index = row * cols + col;
+  if (index >= length) return std::nullopt;
+  return index;
+}
+
+}  // namespace
+
+Result<Matrix, Error> Matrix::make(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data) {
+  auto shape = check_shape(rows, cols, data.size());
+  if (!shape) return fail(shape.error());
+  return Matrix(rows, cols, data);
+}
+
+std::optional<std::int64_t> Matrix::get(std::size_t row, std::size_t col) const {
+  auto index = stored_index(rows_, cols_, data_.size(), row, col);
+  if (!index) return std::nullopt;
+  return data_[*index];
+}
+
+std::optional<std::span<const std::int64_t>> Matrix::row(std::size_t row) const {
+  if (row >= rows_) return std::nullopt;
+  return data_.subspan(row * cols_, cols_);
+}
+
+bool Matrix::is_symmetric() const {
+  if (rows_ != cols_) return false;
+  for (std::size_t i = 1; i < rows_; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (get(i, j) != get(j, i)) return false;
+    }
+  }
+  return true;
+}
+
+Result<i128, Error> Matrix::quadratic(std::span<const std::int64_t> x) const {
+  if (rows_ != cols_ || x.size() != rows_) return fail(Error::DimensionMismatch);
+  i128 total = 0;
+  for (std::size_t i = 0; i < rows_; ++i) {
+    i128 row_sum = 0;
+    for (std::size_t j = 0; j < cols_; ++j) {
+      auto a = matrix::entry(*this, i, j);
+      if (!a) return fail(a.error());
+      auto next = int128::add(row_sum, i128{*a} * x[j]);
+      if (!next) return fail(Error::Overflow);
+      row_sum = *next;
+    }
+    auto term = int128::mul(i128{x[i]}, row_sum);
+    if (!term) return fail(Error::Overflow);
+    auto next = int128::add(total, *term);
+    if (!next) return fail(Error::Overflow);
+    total = *next;
+  }
+  return total;
+}
+
+Result<RationalMatrix, Error> RationalMatrix::make(std::size_t rows, std::size_t cols,
+                                                   std::span<const Rational> data) {
+  auto shape = check_shape(rows, cols, data.size());
+  if (!shape) return fail(shape.error());
+  return RationalMatrix(rows, cols, data, false);
+}
+
+RationalMatrix RationalMatrix::transpose() const { return RationalMatrix(rows_, cols_, data_, !transposed_); }
+
+std::optional<Rational> RationalMatrix::get(std::size_t row, std::size_t col) const {
+  auto index = transposed_ ? stored_index(rows_, cols_, data_.size(), col, row)
+                           : stored_index(rows_, cols_, data_.size(), row, col);
+  if (!index) return std::nullopt;
+  return data_[*index];
+}
+
+bool RationalMatrix::is_symmetric() const {
+  if (rows_ != cols_) return false;
+  for (std::size_t i = 1; i < rows_; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (get(i, j) != get(j, i)) return false;
+    }
+  }
+  return true;
+}
+
+Result<Rational, Error> RationalMatrix::quadratic(std::span<const Rational> x) const {
+  std::size_t n = rows();
+  if (n != cols() || x.size() != n) return fail(Error::DimensionMismatch);
+  Rational total = Rational::ZERO;
+  for (std::size_t i = 0; i < n; ++i) {
+    Rational row_sum = Rational::ZERO;
+    for (std::size_t j = 0; j < n; ++j) {
+      auto a = matrix::entry(*this, i, j);
+      if (!a) return a;
+      auto product = a->checked_mul(x[j]);
+      if (!product) return product;
+      auto next = row_sum.checked_add(*product);
+      if (!next) return next;
+      row_sum = *next;
+    }
+    auto term = x[i].checked_mul(row_sum);
+    if (!term) return term;
+    auto next = total.checked_add(*term);
+    if (!next) return next;
+    total = *next;
+  }
+  return total;
+}
+
+Result<void, Error> RationalMatrix::mul_into(const RationalMatrix& other, std::span<Rational> out) const {
+  std::size_t m = rows();
+  std::size_t k = cols();
+  std::size_t n = other.cols();
+  if (k != other.rows()) return fail(Error::DimensionMismatch);
+  auto count = matrix::checked_size_product(m, n);
+  if (!count) return fail(count.error());
+  if (out.size() != *count) return fail(Error::DimensionMismatch);
+  for (std::size_t r = 0; r < m; ++r) {
+    for (std::size_t c = 0; c < n; ++c) {
+      Rational sum = Rational::ZERO;
+      for (std::size_t t = 0; t < k; ++t) {
+        auto left = matrix::entry(*this, r, t);
+        if (!left) return fail(left.error());
+        auto right = matrix::entry(other, t, c);
+        if (!right) return fail(right.error());
+        auto product = left->checked_mul(*right);
+        if (!product) return fail(product.error());
+        auto next = sum.checked_add(*product);
+        if (!next) return fail(next.error());
+        sum = *next;
+      }
+      out[r * n + c] = sum;
+    }
+  }
+  return {};
+}
+
+}  // namespace quorvatrine
