@@ -5,7 +5,7 @@
 
 namespace quorvatrine {
 
-Result<Interval, Error> Interval::make(Rational lower, Rational upper) {
+Result<Interval, Error> Interval::create(Rational lower, Rational upper) {
   if (lower > upper) return fail(Error::InvalidDomain);
   return Interval(lower, upper);
 }
@@ -17,7 +17,7 @@ Result<Interval, Error> Interval::checked_add(Interval other) const {
   if (!lower) return fail(lower.error());
   auto upper = upper_.checked_add(other.upper_);
   if (!upper) return fail(upper.error());
-  return make(*lower, *upper);
+  return create(*lower, *upper);
 }
 
 Result<Interval, Error> Interval::checked_sub(Interval other) const {
@@ -25,7 +25,7 @@ Result<Interval, Error> Interval::checked_sub(Interval other) const {
   if (!lower) return fail(lower.error());
   auto upper = upper_.checked_sub(other.lower_);
   if (!upper) return fail(upper.error());
-  return make(*lower, *upper);
+  return create(*lower, *upper);
 }
 
 Result<Interval, Error> Interval::checked_mul(Interval other) const {
@@ -42,7 +42,7 @@ Result<Interval, Error> Interval::checked_mul(Interval other) const {
     products[i] = *product;
   }
   auto [lowest, highest] = std::minmax_element(products.begin(), products.end());
-  return make(*lowest, *highest);
+  return create(*lowest, *highest);
 }
 
 Result<Interval, Error> Interval::checked_div(Interval other) const {
@@ -51,7 +51,7 @@ Result<Interval, Error> Interval::checked_div(Interval other) const {
   if (!reciprocal_lower) return fail(reciprocal_lower.error());
   auto reciprocal_upper = Rational::ONE.checked_div(other.lower_);
   if (!reciprocal_upper) return fail(reciprocal_upper.error());
-  auto reciprocal = make(*reciprocal_lower, *reciprocal_upper);
+  auto reciprocal = create(*reciprocal_lower, *reciprocal_upper);
   if (!reciprocal) return reciprocal;
   return checked_mul(*reciprocal);
 }

@@ -16,7 +16,7 @@ namespace quorvatrine {
 class Interval {
  public:
   // InvalidDomain when lower > upper.
-  static Result<Interval, Error> make(Rational lower, Rational upper);
+  static Result<Interval, Error> create(Rational lower, Rational upper);
   static constexpr Interval point(Rational x) { return Interval(x, x); }
 
   constexpr Rational lower() const { return lower_; }

@@ -45,7 +45,7 @@ std::optional<std::size_t> stored_index(std::size_t rows, std::size_t cols, std:
 
 }  // namespace
 
-Result<Matrix, Error> Matrix::make(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data) {
+Result<Matrix, Error> Matrix::create(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data) {
   auto shape = check_shape(rows, cols, data.size());
   if (!shape) return fail(shape.error());
   return Matrix(rows, cols, data);
@@ -93,7 +93,7 @@ Result<i128, Error> Matrix::quadratic(std::span<const std::int64_t> x) const {
   return total;
 }
 
-Result<RationalMatrix, Error> RationalMatrix::make(std::size_t rows, std::size_t cols,
+Result<RationalMatrix, Error> RationalMatrix::create(std::size_t rows, std::size_t cols,
                                                    std::span<const Rational> data) {
   auto shape = check_shape(rows, cols, data.size());
   if (!shape) return fail(shape.error());

@@ -27,7 +27,7 @@ class Matrix {
  public:
   // Overflow when rows·cols does not fit a word, then DimensionMismatch when
   // the slice length differs from it.
-  static Result<Matrix, Error> make(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data);
+  static Result<Matrix, Error> create(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data);
 
   std::size_t rows() const { return rows_; }
   std::size_t cols() const { return cols_; }
@@ -52,8 +52,8 @@ class Matrix {
 
 class RationalMatrix {
  public:
-  // The same checks as Matrix::make; the view is not transposed.
-  static Result<RationalMatrix, Error> make(std::size_t rows, std::size_t cols, std::span<const Rational> data);
+  // The same checks as Matrix::create; the view is not transposed.
+  static Result<RationalMatrix, Error> create(std::size_t rows, std::size_t cols, std::span<const Rational> data);
 
   // Logical sizes.
   std::size_t rows() const { return transposed_ ? cols_ : rows_; }

@@ -41,7 +41,7 @@ Result<Rational, Error> Rational::normalise(i128 numerator, i128 denominator) {
                   static_cast<std::int64_t>(reduced_denominator));
 }
 
-Result<Rational, Error> Rational::make(std::int64_t numerator, std::int64_t denominator) {
+Result<Rational, Error> Rational::create(std::int64_t numerator, std::int64_t denominator) {
   return normalise(numerator, denominator);
 }
 

@@ -33,7 +33,7 @@ class Rational {
   constexpr Rational() = default;
 
   // numerator/denominator reduced; InvalidDomain for a denominator below 1.
-  static Result<Rational, Error> make(std::int64_t numerator, std::int64_t denominator);
+  static Result<Rational, Error> create(std::int64_t numerator, std::int64_t denominator);
   static constexpr Rational from_integer(std::int64_t value) { return Rational(value, 1); }
 
   constexpr std::int64_t numerator() const { return numerator_; }
