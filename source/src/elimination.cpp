@@ -1,0 +1,611 @@
+#include "elimination.hpp"
+
+#include <utility>
+
+#include "arithmetic/rational128.hpp"
+#include "solve.hpp"
+#include "support/fault.hpp"
+
+namespace quorvatrine {
+namespace {
+
+const char* variant_name(EliminationScratch scratch) {
+  switch (scratch) {
+    case EliminationScratch::Integer:
+      return "Integer";
+    case EliminationScratch::Index:
+      return "Index";
+    case EliminationScratch::Rational:
+      return "Rational";
+  }
+  throw InternalFault("unknown EliminationScratch");
+}
+
+const char* variant_name(EliminationStep step) {
+  switch (step) {
+    case EliminationStep::RowScale:
+      return "RowScale";
+    case EliminationStep::ClearedEntry:
+      return "ClearedEntry";
+    case EliminationStep::EliminationProduct:
+      return "EliminationProduct";
+    case EliminationStep::EliminationDifference:
+      return "EliminationDifference";
+    case EliminationStep::EliminationQuotient:
+      return "EliminationQuotient";
+    case EliminationStep::DeterminantRecovery:
+      return "DeterminantRecovery";
+    case EliminationStep::RankDependency:
+      return "RankDependency";
+    case EliminationStep::MinorVerification:
+      return "MinorVerification";
+    case EliminationStep::SpanVerification:
+      return "SpanVerification";
+  }
+  throw InternalFault("unknown EliminationStep");
+}
+
+const char* variant_name(EliminationError::Kind kind) {
+  switch (kind) {
+    case EliminationError::Kind::NotSquare:
+      return "NotSquare";
+    case EliminationError::Kind::SizeOverflow:
+      return "SizeOverflow";
+    case EliminationError::Kind::InsufficientWorkspace:
+      return "InsufficientWorkspace";
+    case EliminationError::Kind::Capacity:
+      return "Capacity";
+    case EliminationError::Kind::Invariant:
+      return "Invariant";
+  }
+  throw InternalFault("unknown EliminationError");
+}
+
+const char* variant_name(RankRejection::Kind kind) {
+  switch (kind) {
+    case RankRejection::Kind::Rank:
+      return "Rank";
+    case RankRejection::Kind::Indices:
+      return "Indices";
+    case RankRejection::Kind::CoefficientShape:
+      return "CoefficientShape";
+    case RankRejection::Kind::SingularMinor:
+      return "SingularMinor";
+    case RankRejection::Kind::ColumnSpan:
+      return "ColumnSpan";
+  }
+  throw InternalFault("unknown RankRejection");
+}
+
+}  // namespace
+
+std::string message(EliminationScratch scratch) { return variant_name(scratch); }
+std::string message(EliminationStep step) { return variant_name(step); }
+void debug_write(debug::Writer& out, EliminationScratch scratch) { out.unit(variant_name(scratch)); }
+void debug_write(debug::Writer& out, EliminationStep step) { out.unit(variant_name(step)); }
+
+EliminationError EliminationError::insufficient_workspace(EliminationScratch scratch, std::size_t required,
+                                                          std::size_t available) {
+  EliminationError error(Kind::InsufficientWorkspace);
+  error.scratch_ = scratch;
+  error.required_ = required;
+  error.available_ = available;
+  return error;
+}
+
+EliminationError EliminationError::capacity(EliminationStep step) {
+  EliminationError error(Kind::Capacity);
+  error.step_ = step;
+  return error;
+}
+
+EliminationScratch EliminationError::scratch() const {
+  ensure(kind_ == Kind::InsufficientWorkspace, "scratch of an EliminationError without one");
+  return scratch_;
+}
+std::size_t EliminationError::required() const {
+  ensure(kind_ == Kind::InsufficientWorkspace, "required length of an EliminationError without one");
+  return required_;
+}
+std::size_t EliminationError::available() const {
+  ensure(kind_ == Kind::InsufficientWorkspace, "available length of an EliminationError without one");
+  return available_;
+}
+EliminationStep EliminationError::step() const {
+  ensure(kind_ == Kind::Capacity, "step of an EliminationError without one");
+  return step_;
+}
+
+std::string EliminationError::message() const {
+  switch (kind_) {
+    case Kind::NotSquare:
+      return "matrix must be square";
+    case Kind::SizeOverflow:
+      return "workspace size overflow";
+    case Kind::InsufficientWorkspace:
+      return quorvatrine::message(scratch_) + " scratch requires " + int128::to_decimal(u128{required_}) +
+             " entries, got " + int128::to_decimal(u128{available_});
+    case Kind::Capacity:
+      return "exact arithmetic capacity exceeded during " + quorvatrine::message(step_);
+    case Kind::Invariant:
+      return "exact elimination invariant failed";
+  }
+  throw InternalFault("unknown EliminationError");
+}
+
+void debug_write(debug::Writer& out, const EliminationError& error) {
+  switch (error.kind()) {
+    case EliminationError::Kind::InsufficientWorkspace:
+      out.record(variant_name(error.kind()), debug::field("scratch", error.scratch()),
+                 debug::field("required", error.required()), debug::field("available", error.available()));
+      return;
+    case EliminationError::Kind::Capacity:
+      out.tuple(variant_name(error.kind()), error.step());
+      return;
+    default:
+      out.unit(variant_name(error.kind()));
+  }
+}
+
+RankRejection RankRejection::column_span(std::size_t row, std::size_t column) {
+  RankRejection rejection(Kind::ColumnSpan);
+  rejection.row_ = row;
+  rejection.column_ = column;
+  return rejection;
+}
+
+std::size_t RankRejection::row() const {
+  ensure(kind_ == Kind::ColumnSpan, "row of a RankRejection without one");
+  return row_;
+}
+std::size_t RankRejection::column() const {
+  ensure(kind_ == Kind::ColumnSpan, "column of a RankRejection without one");
+  return column_;
+}
+
+void debug_write(debug::Writer& out, const RankRejection& rejection) {
+  if (rejection.kind() == RankRejection::Kind::ColumnSpan) {
+    out.record("ColumnSpan", debug::field("row", rejection.row()), debug::field("column", rejection.column()));
+  } else {
+    out.unit(variant_name(rejection.kind()));
+  }
+}
+
+const RankRejection& RankVerdict::rejection() const {
+  ensure(kind_ == Kind::Rejected, "rejection of a verified RankVerdict");
+  return reason_;
+}
+
+void debug_write(debug::Writer& out, const RankVerdict& verdict) {
+  if (verdict.is_verified()) {
+    out.unit("Verified");
+  } else {
+    out.tuple("Rejected", verdict.rejection());
+  }
+}
+
+namespace elimination {
+namespace {
+
+constexpr u128 TWO_POW_127 = static_cast<u128>(1) << 127;
+
+Failure<EliminationError> capacity(EliminationStep step) { return fail(EliminationError::capacity(step)); }
+Failure<EliminationError> invariant() { return fail(EliminationError::invariant()); }
+
+std::optional<std::size_t> product(std::size_t a, std::size_t b) {
+  std::size_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+std::optional<std::size_t> sum(std::size_t a, std::size_t b) {
+  std::size_t r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+
+// Writes every row of the logical matrix times the least common multiple L
+// of its denominators into `cleared` (row-major, R·C entries), and L into
+// `multipliers` when that slice is not empty. The cleared matrix has the
+// rank and column dependencies of the original.
+Result<void, EliminationError> clear_denominators(const Rational128Matrix& matrix, std::span<i128> cleared,
+                                                  std::span<i128> multipliers) {
+  std::size_t rows = matrix.rows();
+  std::size_t cols = matrix.cols();
+  if (cols == 0) return {};
+  for (std::size_t row = 0; row < rows; ++row) {
+    i128 lcm = 1;
+    for (std::size_t col = 0; col < cols; ++col) {
+      i128 d = matrix.at(row, col).denominator();
+      u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
+      if (g >= TWO_POW_127) return capacity(EliminationStep::RowScale);
+      i128 divisor = static_cast<i128>(g);
+      if (divisor == 0 || lcm % divisor != 0) return invariant();
+      auto next = int128::mul(d, lcm / divisor);
+      if (!next) return capacity(EliminationStep::RowScale);
+      lcm = *next;
+    }
+    for (std::size_t col = 0; col < cols; ++col) {
+      const Rational128& entry = matrix.at(row, col);
+      i128 d = entry.denominator();
+      if (d == 0 || lcm % d != 0) return invariant();
+      auto scaled = int128::mul(entry.numerator(), lcm / d);
+      if (!scaled) return capacity(EliminationStep::ClearedEntry);
+      cleared[row * cols + col] = *scaled;
+    }
+    if (!multipliers.empty()) multipliers[row] = lcm;
+  }
+  return {};
+}
+
+struct Echelon {
+  std::size_t rank = 0;
+  i128 last_pivot = 1;
+  bool odd_swaps = false;
+};
+
+// Fraction-free elimination in place on the R x C integers `a`. With
+// `row_order` (R entries) and `pivot_columns` (min(R, C) entries) not empty,
+// tracks which original row sits at each position and each pivot's column.
+// Afterwards the first `rank` rows are the pivot rows in echelon form.
+Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows, std::size_t cols,
+                                            std::span<std::size_t> row_order,
+                                            std::span<std::size_t> pivot_columns) {
+  bool tracking = !row_order.empty();
+  Echelon echelon;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  i128 previous = 1;
+  while (i < rows && j < cols) {
+    std::size_t s = i;
+    while (s < rows && a[s * cols + j] == 0) ++s;
+    if (s == rows) {
+      ++j;
+      continue;
+    }
+    if (s != i) {
+      for (std::size_t c = 0; c < cols; ++c) std::swap(a[i * cols + c], a[s * cols + c]);
+      echelon.odd_swaps = !echelon.odd_swaps;
+      if (tracking) std::swap(row_order[i], row_order[s]);
+    }
+    if (tracking) pivot_columns[i] = j;
+    i128 pivot = a[i * cols + j];
+    ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
+    for (std::size_t t = i + 1; t < rows; ++t) {
+      i128 lead = a[t * cols + j];
+      for (std::size_t c = j + 1; c < cols; ++c) {
+        auto kept = int128::mul(pivot, a[t * cols + c]);
+        if (!kept) return capacity(EliminationStep::EliminationProduct);
+        auto removed = int128::mul(lead, a[i * cols + c]);
+        if (!removed) return capacity(EliminationStep::EliminationProduct);
+        auto difference = int128::sub(*kept, *removed);
+        if (!difference) return capacity(EliminationStep::EliminationDifference);
+        if (*difference == I128_MIN && previous == -1) return capacity(EliminationStep::EliminationQuotient);
+        if (*difference % previous != 0) return invariant();
+        a[t * cols + c] = *difference / previous;
+      }
+      a[t * cols + j] = 0;
+    }
+    previous = pivot;
+    ++echelon.rank;
+    ++i;
+    ++j;
+  }
+  echelon.last_pivot = previous;
+  return echelon;
+}
+
+// The entry at (row, col) of a row-major matrix with `cols` columns.
+template <class T>
+T& entry(std::span<T> data, std::size_t cols, std::size_t row, std::size_t col) {
+  return data[row * cols + col];
+}
+
+bool is_certified_column(const RankCertificate& certificate, std::size_t column) {
+  for (std::size_t c : certificate.column_indices) {
+    if (c == column) return true;
+  }
+  return false;
+}
+
+// Checks 1 to 3 of a certificate: its rank, its indices and the shape of its
+// coefficients. Verified here means only that these checks passed.
+Result<RankVerdict, EliminationError> check_shape(const Rational128Matrix& matrix,
+                                                  const RankCertificate& certificate) {
+  std::size_t rows = matrix.rows();
+  std::size_t cols = matrix.cols();
+  std::size_t r = certificate.rank();
+  if (r > (rows < cols ? rows : cols) || certificate.column_indices.size() != r) {
+    return RankVerdict::rejected(RankRejection::rank());
+  }
+  for (std::size_t i = 0; i < r; ++i) {
+    std::size_t row = certificate.row_indices[i];
+    if (row >= rows) return RankVerdict::rejected(RankRejection::indices());
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (certificate.row_indices[earlier] == row) return RankVerdict::rejected(RankRejection::indices());
+    }
+  }
+  for (std::size_t k = 0; k < r; ++k) {
+    std::size_t col = certificate.column_indices[k];
+    if (col >= cols) return RankVerdict::rejected(RankRejection::indices());
+    for (std::size_t earlier = 0; earlier < k; ++earlier) {
+      if (certificate.column_indices[earlier] == col) return RankVerdict::rejected(RankRejection::indices());
+    }
+  }
+  auto coefficient_count = product(r, cols - r);
+  if (!coefficient_count) return fail(EliminationError::size_overflow());
+  if (certificate.coefficients.size() != *coefficient_count) {
+    return RankVerdict::rejected(RankRejection::coefficient_shape());
+  }
+  return RankVerdict::verified();
+}
+
+// The r x r certified minor, row-major, into `minor`.
+void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certificate, std::span<Rational128> minor) {
+  std::size_t r = certificate.rank();
+  for (std::size_t i = 0; i < r; ++i) {
+    for (std::size_t k = 0; k < r; ++k) {
+      entry(minor, r, i, k) = matrix.at(certificate.row_indices[i], certificate.column_indices[k]);
+    }
+  }
+}
+
+// Gaussian elimination in place on the n x n rationals `minor`: whether every
+// column has a pivot.
+Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor, std::size_t n) {
+  for (std::size_t a = 0; a < n; ++a) {
+    std::size_t pivot = a;
+    while (pivot < n && entry(minor, n, pivot, a).is_zero()) ++pivot;
+    if (pivot == n) return false;
+    if (pivot != a) {
+      for (std::size_t c = a; c < n; ++c) std::swap(entry(minor, n, a, c), entry(minor, n, pivot, c));
+    }
+    for (std::size_t j = a + 1; j < n; ++j) {
+      if (entry(minor, n, j, a).is_zero()) continue;
+      auto factor = entry(minor, n, j, a).checked_div(entry(minor, n, a, a));
+      if (!factor) return capacity(EliminationStep::MinorVerification);
+      for (std::size_t c = a + 1; c < n; ++c) {
+        auto removed = factor->checked_mul(entry(minor, n, a, c));
+        if (!removed) return capacity(EliminationStep::MinorVerification);
+        auto updated = entry(minor, n, j, c).checked_sub(*removed);
+        if (!updated) return capacity(EliminationStep::MinorVerification);
+        entry(minor, n, j, c) = *updated;
+      }
+      entry(minor, n, j, a) = Rational128::ZERO;
+    }
+  }
+  return true;
+}
+
+// Check 7: every free column equals the claimed combination of the
+// certified columns, in every row.
+Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix& matrix,
+                                                        const RankCertificate& certificate) {
+  std::size_t rows = matrix.rows();
+  std::size_t cols = matrix.cols();
+  std::size_t r = certificate.rank();
+  std::size_t free_count = cols - r;
+  std::size_t e = 0;
+  for (std::size_t f = 0; f < cols; ++f) {
+    if (is_certified_column(certificate, f)) continue;
+    for (std::size_t row = 0; row < rows; ++row) {
+      Rational128 combination = Rational128::ZERO;
+      for (std::size_t k = 0; k < r; ++k) {
+        auto term = matrix.at(row, certificate.column_indices[k])
+                        .checked_mul(certificate.coefficients[k * free_count + e]);
+        if (!term) return capacity(EliminationStep::SpanVerification);
+        auto next = combination.checked_add(*term);
+        if (!next) return capacity(EliminationStep::SpanVerification);
+        combination = *next;
+      }
+      if (combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
+    }
+    ++e;
+  }
+  return RankVerdict::verified();
+}
+
+// Back substitution in the echelon rows: the coefficients expressing every
+// free column through the pivot columns, into coefficients[q·k + e].
+Result<void, EliminationError> dependency_coefficients(std::span<const i128> echelon, std::size_t cols,
+                                                       std::size_t rank,
+                                                       std::span<const std::size_t> pivot_columns,
+                                                       std::span<Rational128> coefficients) {
+  if (rank == 0 || rank == cols) return {};
+  std::size_t free_count = cols - rank;
+  std::size_t next_pivot = 0;
+  std::size_t e = 0;
+  for (std::size_t f = 0; f < cols; ++f) {
+    if (next_pivot < rank && pivot_columns[next_pivot] == f) {
+      ++next_pivot;
+      continue;
+    }
+    for (std::size_t q = rank; q-- > 0;) {
+      Rational128 value = Rational128::from_i128(echelon[q * cols + f]);
+      for (std::size_t later = q + 1; later < rank; ++later) {
+        auto removed = Rational128::from_i128(echelon[q * cols + pivot_columns[later]])
+                           .checked_mul(coefficients[later * free_count + e]);
+        if (!removed) return capacity(EliminationStep::RankDependency);
+        auto updated = value.checked_sub(*removed);
+        if (!updated) return capacity(EliminationStep::RankDependency);
+        value = *updated;
+      }
+      i128 pivot = echelon[q * cols + pivot_columns[q]];
+      if (pivot == 0) return capacity(EliminationStep::RankDependency);
+      auto quotient = value.checked_div(Rational128::from_i128(pivot));
+      if (!quotient) return capacity(EliminationStep::RankDependency);
+      coefficients[q * free_count + e] = *quotient;
+    }
+    ++e;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::size_t, EliminationError> determinant_workspace_size(std::size_t order) {
+  auto square = product(order, order);
+  if (!square) return fail(EliminationError::size_overflow());
+  auto total = sum(order, *square);
+  if (!total) return fail(EliminationError::size_overflow());
+  return *total;
+}
+
+Result<Rational128, EliminationError> determinant_with_workspace(const Rational128Matrix& matrix,
+                                                                 std::span<i128> integers) {
+  if (matrix.rows() != matrix.cols()) return fail(EliminationError::not_square());
+  std::size_t n = matrix.rows();
+  auto required = determinant_workspace_size(n);
+  if (!required) return fail(required.error());
+  if (integers.size() < *required) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, *required, integers.size()));
+  }
+  std::size_t square = n * n;
+  std::span<i128> cleared = integers.first(square);
+  std::span<i128> multipliers = integers.subspan(square, n);
+  auto scaled = clear_denominators(matrix, cleared, multipliers);
+  if (!scaled) return fail(scaled.error());
+  auto echelon = eliminate(cleared, n, n, {}, {});
+  if (!echelon) return fail(echelon.error());
+  if (echelon->rank < n) return Rational128::ZERO;
+
+  i128 numerator = echelon->last_pivot;
+  if (echelon->odd_swaps) {
+    auto negated = int128::neg(numerator);
+    if (!negated) return capacity(EliminationStep::DeterminantRecovery);
+    numerator = *negated;
+  }
+  i128 denominator = 1;
+  for (i128 multiplier : multipliers) {
+    u128 g = arithmetic::rational128::gcd(int128::magnitude(numerator), int128::magnitude(multiplier));
+    if (g >= TWO_POW_127) return capacity(EliminationStep::DeterminantRecovery);
+    i128 divisor = static_cast<i128>(g);
+    if (divisor == 0 || numerator % divisor != 0 || multiplier % divisor != 0) return invariant();
+    numerator /= divisor;
+    auto next = int128::mul(denominator, multiplier / divisor);
+    if (!next) return capacity(EliminationStep::DeterminantRecovery);
+    denominator = *next;
+  }
+  if (denominator <= 0) return invariant();
+  auto determinant = Rational128::create(numerator, denominator);
+  if (!determinant) return invariant();
+  return *determinant;
+}
+
+Result<bool, EliminationError> is_nonsingular_with_workspace(const Rational128Matrix& matrix,
+                                                             std::span<i128> integers) {
+  if (matrix.rows() != matrix.cols()) return fail(EliminationError::not_square());
+  std::size_t n = matrix.rows();
+  auto square = product(n, n);
+  if (!square) return fail(EliminationError::size_overflow());
+  if (integers.size() < *square) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, *square, integers.size()));
+  }
+  std::span<i128> cleared = integers.first(*square);
+  auto scaled = clear_denominators(matrix, cleared, {});
+  if (!scaled) return fail(scaled.error());
+  auto echelon = eliminate(cleared, n, n, {}, {});
+  if (!echelon) return fail(echelon.error());
+  return echelon->rank == n;
+}
+
+Result<RankWorkspaceSize, EliminationError> rank_workspace_size(std::size_t rows, std::size_t cols) {
+  std::size_t m = rows < cols ? rows : cols;
+  if (m == 0) return RankWorkspaceSize{};
+  auto integers = product(rows, cols);
+  auto indices = sum(rows, m);
+  auto rationals = product(cols, m);
+  if (!integers || !indices || !rationals) return fail(EliminationError::size_overflow());
+  return RankWorkspaceSize{*integers, *indices, *rationals};
+}
+
+Result<RankCertificate, EliminationError> rank_with_certificate(const Rational128Matrix& matrix,
+                                                                RankWorkspace workspace) {
+  std::size_t rows = matrix.rows();
+  std::size_t cols = matrix.cols();
+  auto size = rank_workspace_size(rows, cols);
+  if (!size) return fail(size.error());
+  if (workspace.integers.size() < size->integers) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, size->integers,
+                                                         workspace.integers.size()));
+  }
+  if (workspace.indices.size() < size->indices) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Index, size->indices,
+                                                         workspace.indices.size()));
+  }
+  if (workspace.rationals.size() < size->rationals) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, size->rationals,
+                                                         workspace.rationals.size()));
+  }
+  if (size->integers == 0) return RankCertificate{};
+
+  std::size_t m = rows < cols ? rows : cols;
+  std::span<std::size_t> row_order = workspace.indices.first(rows);
+  std::span<std::size_t> pivot_columns = workspace.indices.subspan(rows, m);
+  for (std::size_t i = 0; i < rows; ++i) row_order[i] = i;
+  std::span<i128> cleared = workspace.integers.first(size->integers);
+  auto scaled = clear_denominators(matrix, cleared, {});
+  if (!scaled) return fail(scaled.error());
+  auto echelon = eliminate(cleared, rows, cols, row_order, pivot_columns);
+  if (!echelon) return fail(echelon.error());
+  std::size_t r = echelon->rank;
+
+  auto coefficient_count = product(r, cols - r);
+  if (!coefficient_count) return fail(EliminationError::size_overflow());
+  std::span<Rational128> coefficients = workspace.rationals.first(*coefficient_count);
+  auto dependencies = dependency_coefficients(cleared, cols, r, pivot_columns.first(r), coefficients);
+  if (!dependencies) return fail(dependencies.error());
+
+  RankCertificate certificate{row_order.first(r), pivot_columns.first(r), coefficients};
+  auto verdict = check_rank_certificate(
+      matrix, certificate, workspace.rationals.subspan(*coefficient_count, size->rationals - *coefficient_count));
+  if (!verdict) return fail(verdict.error());
+  if (!verdict->is_verified()) return invariant();
+  return certificate;
+}
+
+Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Matrix& matrix,
+                                                             const RankCertificate& certificate,
+                                                             std::span<Rational128> scratch) {
+  auto shape = check_shape(matrix, certificate);
+  if (!shape || !shape->is_verified()) return shape;
+  std::size_t r = certificate.rank();
+  auto minor_size = product(r, r);
+  if (!minor_size) return fail(EliminationError::size_overflow());
+  if (scratch.size() < *minor_size) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, *minor_size, scratch.size()));
+  }
+  if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
+  std::span<Rational128> minor = scratch.first(*minor_size);
+  copy_minor(matrix, certificate, minor);
+  auto nonsingular = minor_is_nonsingular(minor, r);
+  if (!nonsingular) return fail(nonsingular.error());
+  if (!*nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
+  return check_column_span(matrix, certificate);
+}
+
+Result<RankVerdict, EliminationError> check_rank_certificate_into(const Rational128Matrix& matrix,
+                                                                  const RankCertificate& certificate,
+                                                                  std::span<Rational128> lu,
+                                                                  std::span<std::size_t> permutation) {
+  auto shape = check_shape(matrix, certificate);
+  if (!shape || !shape->is_verified()) return shape;
+  std::size_t r = certificate.rank();
+  auto minor_size = product(r, r);
+  if (!minor_size) return fail(EliminationError::size_overflow());
+  if (lu.size() < *minor_size) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, *minor_size, lu.size()));
+  }
+  if (permutation.size() < r) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Index, r, permutation.size()));
+  }
+  if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
+  std::span<Rational128> minor = lu.first(*minor_size);
+  copy_minor(matrix, certificate, minor);
+  auto factored = solve::lu_factor_into(minor, permutation.first(r));
+  if (!factored) return capacity(EliminationStep::MinorVerification);
+  if (!*factored) return RankVerdict::rejected(RankRejection::singular_minor());
+  return check_column_span(matrix, certificate);
+}
+
+}  // namespace elimination
+}  // namespace quorvatrine

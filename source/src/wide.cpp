@@ -1,0 +1,186 @@
+#include "wide.hpp"
+
+#include "support/fault.hpp"
+
+namespace quorvatrine {
+namespace {
+
+namespace kernel = arithmetic::rational128;
+
+WideError translate(kernel::KernelFailure failure) {
+  switch (failure) {
+    case kernel::KernelFailure::Overflow:
+      return WideError::Overflow;
+    case kernel::KernelFailure::NonPositiveDenominator:
+      return WideError::NonPositiveDenominator;
+    case kernel::KernelFailure::DivisionByZero:
+      return WideError::DivisionByZero;
+    case kernel::KernelFailure::InvalidDomain:
+      return WideError::InvalidDomain;
+  }
+  throw InternalFault("unknown kernel failure");
+}
+
+const char* variant_name(WideError error) {
+  switch (error) {
+    case WideError::NonPositiveDenominator:
+      return "NonPositiveDenominator";
+    case WideError::DivisionByZero:
+      return "DivisionByZero";
+    case WideError::Overflow:
+      return "Overflow";
+    case WideError::DimensionMismatch:
+      return "DimensionMismatch";
+    case WideError::InvalidDomain:
+      return "InvalidDomain";
+    case WideError::InvalidScaling:
+      return "InvalidScaling";
+  }
+  throw InternalFault("unknown WideError");
+}
+
+}  // namespace
+
+std::string message(WideError error) {
+  switch (error) {
+    case WideError::NonPositiveDenominator:
+      return "denominator must be positive";
+    case WideError::DivisionByZero:
+      return "division by zero";
+    case WideError::Overflow:
+      return "wide arithmetic capacity exceeded";
+    case WideError::DimensionMismatch:
+      return "dimension mismatch";
+    case WideError::InvalidDomain:
+      return "invalid mathematical domain";
+    case WideError::InvalidScaling:
+      return "invalid exact scaling relation";
+  }
+  throw InternalFault("unknown WideError");
+}
+
+void debug_write(debug::Writer& out, WideError error) { out.unit(variant_name(error)); }
+
+// The kernels answer only reduced pairs with positive denominators, so a
+// successful pair becomes a Rational128 without further checks.
+Result<Rational128, WideError> Rational128::from_kernel(const kernel::KernelResult& answer) {
+  if (!answer) return fail(translate(answer.error()));
+  return Rational128(*answer);
+}
+
+Result<Rational128, WideError> Rational128::create(i128 numerator, i128 denominator) {
+  if (denominator < 1) return fail(WideError::NonPositiveDenominator);
+  // g divides the positive denominator, so it fits and the divisions are exact.
+  i128 g = static_cast<i128>(kernel::gcd(int128::magnitude(numerator), static_cast<u128>(denominator)));
+  return Rational128(Raw{numerator / g, denominator / g});
+}
+
+Result<Rational128, WideError> Rational128::checked_add(const Rational128& other) const {
+  if (*this == ZERO) return other;
+  if (other == ZERO) return *this;
+  return from_kernel(kernel::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, false));
+}
+
+Result<Rational128, WideError> Rational128::checked_sub(const Rational128& other) const {
+  if (other == ZERO) return *this;
+  return from_kernel(kernel::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, true));
+}
+
+Result<Rational128, WideError> Rational128::checked_mul(const Rational128& other) const {
+  if (*this == ZERO || other == ZERO) return ZERO;
+  return from_kernel(kernel::mul(raw_.n, raw_.d, other.raw_.n, other.raw_.d));
+}
+
+Result<Rational128, WideError> Rational128::checked_div(const Rational128& other) const {
+  return from_kernel(kernel::div(raw_.n, raw_.d, other.raw_.n, other.raw_.d));
+}
+
+Result<Rational128, WideError> Rational128::checked_neg() const {
+  if (raw_.n == I128_MIN) return fail(WideError::Overflow);
+  return Rational128(Raw{-raw_.n, raw_.d});
+}
+
+std::strong_ordering Rational128::cmp(const Rational128& other) const {
+  return kernel::compare(raw_.n, raw_.d, other.raw_.n, other.raw_.d);
+}
+
+std::string to_string(const Rational128& value) {
+  std::string text = int128::to_decimal(value.numerator());
+  if (!value.is_integer()) {
+    text += '/';
+    text += int128::to_decimal(value.denominator());
+  }
+  return text;
+}
+
+void debug_write(debug::Writer& out, const Rational128& value) { out.tuple("Rational128", value.raw()); }
+
+Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::span<const Rational128> y) {
+  std::size_t length = x.size() < y.size() ? x.size() : y.size();
+  Rational128 sum = Rational128::ZERO;
+  for (std::size_t k = 0; k < length; ++k) {
+    auto product = x[k].checked_mul(y[k]);
+    if (!product) return product;
+    auto next = sum.checked_add(*product);
+    if (!next) return next;
+    sum = *next;
+  }
+  return sum;
+}
+
+Result<Rational128Matrix, WideError> Rational128Matrix::create(std::size_t rows, std::size_t cols,
+                                                               std::span<const Rational128> data) {
+  std::size_t length;
+  if (__builtin_mul_overflow(rows, cols, &length)) return fail(WideError::Overflow);
+  if (data.size() != length) return fail(WideError::DimensionMismatch);
+  return Rational128Matrix(data, rows, cols, false);
+}
+
+std::optional<Rational128> Rational128Matrix::get(std::size_t row, std::size_t col) const {
+  if (row >= rows() || col >= cols()) return std::nullopt;
+  std::size_t stored_row = transposed_ ? col : row;
+  std::size_t stored_col = transposed_ ? row : col;
+  std::size_t position = stored_row * cols_ + stored_col;
+  if (position >= data_.size()) return std::nullopt;
+  return data_[position];
+}
+
+const Rational128& Rational128Matrix::at(std::size_t row, std::size_t col) const {
+  ensure(row < rows() && col < cols(), "matrix entry outside the view");
+  std::size_t position = transposed_ ? col * cols_ + row : row * cols_ + col;
+  ensure(position < data_.size(), "matrix entry beyond the borrowed data");
+  return data_[position];
+}
+
+bool Rational128Matrix::is_symmetric() const {
+  if (rows_ != cols_) return false;
+  for (std::size_t i = 1; i < rows_; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (data_[i * cols_ + j] != data_[j * cols_ + i]) return false;
+    }
+  }
+  return true;
+}
+
+Result<Rational128, WideError> Rational128Matrix::quadratic(std::span<const Rational128> x) const {
+  if (rows() != cols() || rows() != x.size()) return fail(WideError::DimensionMismatch);
+  Rational128 total = Rational128::ZERO;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    Rational128 row_sum = Rational128::ZERO;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      auto term = at(i, j).checked_mul(x[j]);
+      if (!term) return term;
+      auto next = row_sum.checked_add(*term);
+      if (!next) return next;
+      row_sum = *next;
+    }
+    auto term = x[i].checked_mul(row_sum);
+    if (!term) return term;
+    auto next = total.checked_add(*term);
+    if (!next) return next;
+    total = *next;
+  }
+  return total;
+}
+
+}  // namespace quorvatrine

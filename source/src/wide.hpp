@@ -1,0 +1,135 @@
+// The 128-bit exact layer: Rational128, WideError, the borrowed matrix view
+// Rational128Matrix and the shared dot product checked_dot.
+//
+// Rational128 is a fraction of a signed 128-bit numerator over a positive
+// 128-bit denominator, always in lowest terms, zero held as 0/1 only, so
+// equality of fields is equality of value. Every operation is checked: a
+// result, or any intermediate value on the way to it, that does not fit
+// signed 128 bits is WideError::Overflow, never a wrapped or rounded value.
+// The order is total and comparing never fails. Default construction gives 0.
+//
+// Rational128Matrix borrows caller storage row by row and can present its
+// transpose; it never copies or allocates. Nothing in this file allocates
+// except the text conversions.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "arithmetic/rational128.hpp"
+#include "support/debug.hpp"
+#include "support/int128.hpp"
+#include "support/result.hpp"
+
+namespace quorvatrine {
+
+// The error of the 128-bit layer; higher modules wrap it unchanged.
+enum class WideError : std::uint8_t {
+  NonPositiveDenominator,
+  DivisionByZero,
+  Overflow,
+  DimensionMismatch,
+  InvalidDomain,
+  InvalidScaling,
+};
+
+std::string message(WideError error);
+void debug_write(debug::Writer& out, WideError error);
+
+class Rational128 {
+ public:
+  using Raw = arithmetic::rational128::Rational128;
+
+  static const Rational128 ZERO;
+  static const Rational128 ONE;
+
+  constexpr Rational128() = default;
+
+  // n/d in lowest terms; NonPositiveDenominator when d < 1 (a negative
+  // denominator is refused, not normalised).
+  static Result<Rational128, WideError> create(i128 numerator, i128 denominator);
+  static constexpr Rational128 from_i128(i128 value) { return Rational128(Raw{value, 1}); }
+
+  constexpr i128 numerator() const { return raw_.n; }
+  constexpr i128 denominator() const { return raw_.d; }
+  constexpr const Raw& raw() const { return raw_; }
+  constexpr bool is_zero() const { return raw_.n == 0; }
+  constexpr bool is_integer() const { return raw_.d == 1; }
+
+  Result<Rational128, WideError> checked_add(const Rational128& other) const;
+  Result<Rational128, WideError> checked_sub(const Rational128& other) const;
+  Result<Rational128, WideError> checked_mul(const Rational128& other) const;
+  Result<Rational128, WideError> checked_div(const Rational128& other) const;
+  Result<Rational128, WideError> checked_neg() const;
+
+  std::strong_ordering cmp(const Rational128& other) const;
+  std::partial_ordering partial_cmp(const Rational128& other) const { return cmp(other); }
+
+  friend constexpr bool operator==(const Rational128&, const Rational128&) = default;
+  friend std::strong_ordering operator<=>(const Rational128& a, const Rational128& b) { return a.cmp(b); }
+
+ private:
+  constexpr explicit Rational128(Raw raw) : raw_(raw) {}
+  // A kernel's reduced pair, or its failure translated to a WideError.
+  static Result<Rational128, WideError> from_kernel(const arithmetic::rational128::KernelResult& answer);
+
+  Raw raw_;
+};
+
+inline constexpr Rational128 Rational128::ZERO = Rational128::from_i128(0);
+inline constexpr Rational128 Rational128::ONE = Rational128::from_i128(1);
+
+// "-6" for an integer, else "2/15".
+std::string to_string(const Rational128& value);
+// Rational128(Rational128 { n: 3, d: 4 })
+void debug_write(debug::Writer& out, const Rational128& value);
+
+// Σ x[k]·y[k] over the shorter length, from 0 in increasing k; zero products
+// are neither formed nor added. Overflow on the first failing step.
+Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::span<const Rational128> y);
+
+// A borrowed row-major view of `rows` x `cols` entries; with the transposed
+// flag set it presents the transpose. rows() and cols() give the logical
+// shape, get(i, j) the logical entry.
+class Rational128Matrix {
+ public:
+  // Overflow when rows·cols does not fit a size, then DimensionMismatch when
+  // the slice length differs from rows·cols.
+  static Result<Rational128Matrix, WideError> create(std::size_t rows, std::size_t cols,
+                                                      std::span<const Rational128> data);
+
+  // The same storage presented transposed.
+  Rational128Matrix transposed() const { return Rational128Matrix(data_, rows_, cols_, !transposed_); }
+
+  std::size_t rows() const { return transposed_ ? cols_ : rows_; }
+  std::size_t cols() const { return transposed_ ? rows_ : cols_; }
+  std::size_t stored_rows() const { return rows_; }
+  std::size_t stored_cols() const { return cols_; }
+  bool is_transposed() const { return transposed_; }
+  std::span<const Rational128> data() const { return data_; }
+
+  // The logical entry (row, col); nothing outside the logical shape.
+  std::optional<Rational128> get(std::size_t row, std::size_t col) const;
+  // The logical entry (row, col) for indices already checked against the
+  // shape; InternalFault outside it.
+  const Rational128& at(std::size_t row, std::size_t col) const;
+  // Square and equal to its transpose; 0 x 0 counts as symmetric.
+  bool is_symmetric() const;
+  // xᵀ A x; DimensionMismatch unless square of the order of x.
+  Result<Rational128, WideError> quadratic(std::span<const Rational128> x) const;
+
+ private:
+  Rational128Matrix(std::span<const Rational128> data, std::size_t rows, std::size_t cols, bool transposed)
+      : data_(data), rows_(rows), cols_(cols), transposed_(transposed) {}
+
+  std::span<const Rational128> data_;
+  std::size_t rows_;
+  std::size_t cols_;
+  bool transposed_;
+};
+
+}  // namespace quorvatrine

@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "elimination.hpp"
+#include "gmp_oracle.hpp"
+#include "printing.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+namespace {
+
+Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
+
+// An owned matrix and its view.
+struct Owned {
+  std::size_t rows, cols;
+  std::vector<Rational128> data;
+  Rational128Matrix view() const { return Rational128Matrix::create(rows, cols, data).value(); }
+};
+
+Owned integers(std::size_t rows, std::size_t cols, std::vector<i128> entries) {
+  Owned m{rows, cols, {}};
+  for (i128 e : entries) m.data.push_back(q(e));
+  return m;
+}
+
+// Zeroed storage sized for a rank workspace of the given matrix.
+struct Buffers {
+  explicit Buffers(const Rational128Matrix& m) {
+    auto size = elimination::rank_workspace_size(m.rows(), m.cols()).value();
+    integers.resize(size.integers);
+    indices.resize(size.indices);
+    rationals.resize(size.rationals);
+  }
+  RankWorkspace workspace() { return {integers, indices, rationals}; }
+  std::vector<i128> integers;
+  std::vector<std::size_t> indices;
+  std::vector<Rational128> rationals;
+};
+
+Result<Rational128, EliminationError> determinant(const Rational128Matrix& m) {
+  std::vector<i128> scratch(elimination::determinant_workspace_size(m.rows()).value());
+  return elimination::determinant_with_workspace(m, scratch);
+}
+
+Result<RankVerdict, EliminationError> check(const Rational128Matrix& m, const RankCertificate& c) {
+  std::vector<Rational128> scratch(c.rank() * c.rank());
+  return elimination::check_rank_certificate(m, c, scratch);
+}
+
+template <class T>
+std::vector<T> as_vector(std::span<const T> s) {
+  return std::vector<T>(s.begin(), s.end());
+}
+
+TEST(Elimination, SmallMatricesFromFirstPrinciples) {
+  Owned m = integers(2, 2, {0, 2, 3, 5});
+  EXPECT_EQ(*elimination::determinant_workspace_size(2), 6u);
+  EXPECT_EQ(*determinant(m.view()), q(-6));
+  EXPECT_EQ(*elimination::rank_workspace_size(2, 2), (RankWorkspaceSize{4, 4, 4}));
+  Buffers buffers(m.view());
+  auto certificate = elimination::rank_with_certificate(m.view(), buffers.workspace());
+  ASSERT_TRUE(certificate.ok()) << debug_text(certificate.error());
+  EXPECT_EQ(certificate->rank(), 2u);
+  EXPECT_EQ(as_vector(certificate->row_indices), (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(*check(m.view(), *certificate), RankVerdict::verified());
+
+  Owned dependent = integers(2, 2, {1, 2, 2, 4});
+  Buffers b2(dependent.view());
+  auto c2 = elimination::rank_with_certificate(dependent.view(), b2.workspace()).value();
+  EXPECT_EQ(as_vector(c2.row_indices), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(as_vector(c2.column_indices), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(as_vector(c2.coefficients), (std::vector<Rational128>{q(2)}));
+  EXPECT_EQ(*determinant(dependent.view()), Rational128::ZERO);
+
+  // Rational entries: det [[1/2, 1/3], [1/4, 1/5]] = 1/10 - 1/12 = 1/60.
+  Owned fractions{2, 2, {q(1, 2), q(1, 3), q(1, 4), q(1, 5)}};
+  EXPECT_EQ(*determinant(fractions.view()), q(1, 60));
+  EXPECT_EQ(*determinant(fractions.view().transposed()), q(1, 60));
+
+  Owned empty{0, 0, {}};
+  EXPECT_EQ(*determinant(empty.view()), Rational128::ONE);
+  EXPECT_TRUE(*elimination::is_nonsingular_with_workspace(empty.view(), {}));
+  EXPECT_EQ(*elimination::rank_workspace_size(0, 3), (RankWorkspaceSize{0, 0, 0}));
+  Owned wide{0, 3, {}};
+  auto none = elimination::rank_with_certificate(wide.view(), {}).value();
+  EXPECT_EQ(none.rank(), 0u);
+  EXPECT_TRUE(none.coefficients.empty());
+  EXPECT_EQ(*check(wide.view(), none), RankVerdict::verified());
+
+  std::vector<i128> scratch(4);
+  EXPECT_FALSE(*elimination::is_nonsingular_with_workspace(dependent.view(), scratch));
+  EXPECT_TRUE(*elimination::is_nonsingular_with_workspace(m.view(), scratch));
+}
+
+TEST(Elimination, ShapeAndWorkspaceErrorsComeFirstAndInOrder) {
+  Owned m = integers(2, 2, {0, 2, 3, 5});
+  std::vector<i128> four(4);
+  auto short_scratch = elimination::determinant_with_workspace(m.view(), four);
+  EXPECT_EQ(short_scratch.error(), EliminationError::insufficient_workspace(EliminationScratch::Integer, 6, 4));
+  EXPECT_EQ(short_scratch.error().message(), "Integer scratch requires 6 entries, got 4");
+  EXPECT_EQ(elimination::is_nonsingular_with_workspace(m.view(), std::span<i128>(four).first(3)).error(),
+            EliminationError::insufficient_workspace(EliminationScratch::Integer, 4, 3));
+
+  Owned tall = integers(3, 2, {1, 2, 3, 4, 5, 6});
+  std::vector<i128> plenty(64);
+  EXPECT_EQ(elimination::determinant_with_workspace(tall.view(), plenty).error(), EliminationError::not_square());
+  EXPECT_EQ(elimination::is_nonsingular_with_workspace(tall.view(), plenty).error(),
+            EliminationError::not_square());
+  Buffers tall_buffers(tall.view());
+  EXPECT_EQ(elimination::rank_with_certificate(tall.view(), tall_buffers.workspace())->rank(), 2u);
+
+  EXPECT_EQ(elimination::determinant_workspace_size(SIZE_MAX).error(), EliminationError::size_overflow());
+  EXPECT_EQ(elimination::determinant_workspace_size(std::size_t{1} << 32).error(), EliminationError::size_overflow());
+  EXPECT_EQ(elimination::rank_workspace_size(SIZE_MAX, 2).error(), EliminationError::size_overflow());
+
+  // Integers, then indices, then rationals; nothing written before.
+  std::vector<i128> ints(4, 7);
+  std::vector<std::size_t> idx(4, 7);
+  std::vector<Rational128> rats(4, q(7));
+  struct Case {
+    std::size_t ints, idx, rats;
+    EliminationError want;
+  };
+  const Case cases[] = {
+      {3, 3, 3, EliminationError::insufficient_workspace(EliminationScratch::Integer, 4, 3)},
+      {4, 3, 3, EliminationError::insufficient_workspace(EliminationScratch::Index, 4, 3)},
+      {4, 4, 3, EliminationError::insufficient_workspace(EliminationScratch::Rational, 4, 3)},
+  };
+  for (const Case& c : cases) {
+    RankWorkspace ws{std::span(ints).first(c.ints), std::span(idx).first(c.idx), std::span(rats).first(c.rats)};
+    EXPECT_EQ(elimination::rank_with_certificate(m.view(), ws).error(), c.want);
+  }
+  EXPECT_EQ(ints, std::vector<i128>(4, 7));
+  EXPECT_EQ(idx, std::vector<std::size_t>(4, 7));
+  EXPECT_EQ(rats, std::vector<Rational128>(4, q(7)));
+}
+
+TEST(Elimination, EveryOverflowNamesItsStep) {
+  const i128 p63 = bit(63);
+  struct Case {
+    const char* name;
+    Owned matrix;
+    bool determinant;  // through the determinant, else through the rank
+    EliminationStep step;
+  };
+  const Case cases[] = {
+      {"denominators 2^126 and 3", Owned{1, 2, {q(1, bit(126)), q(1, 3)}}, false, EliminationStep::RowScale},
+      {"max beside a half", Owned{1, 2, {q(I128_MAX), q(1, 2)}}, false, EliminationStep::ClearedEntry},
+      {"pivot 2^100 times 2^100", integers(2, 2, {bit(100), 1, 1, bit(100)}), false,
+       EliminationStep::EliminationProduct},
+      {"2^126 minus -2^126", integers(2, 2, {p63, p63, -p63, p63}), false, EliminationStep::EliminationDifference},
+      {"min divided by pivot -1", integers(3, 3, {-1, 0, 0, 0, p63, p63, 0, p63, -p63}), true,
+       EliminationStep::EliminationQuotient},
+      {"swapped determinant -2^127", integers(2, 2, {0, -bit(64), p63, 0}), true,
+       EliminationStep::DeterminantRecovery},
+      {"coefficient 2^100 times 2^100", integers(2, 3, {1, bit(100), 0, 0, 1, bit(100)}), false,
+       EliminationStep::RankDependency},
+  };
+  for (const Case& c : cases) {
+    EliminationError error = EliminationError::invariant();
+    if (c.determinant) {
+      error = determinant(c.matrix.view()).error();
+    } else {
+      Buffers buffers(c.matrix.view());
+      error = elimination::rank_with_certificate(c.matrix.view(), buffers.workspace()).error();
+    }
+    EXPECT_EQ(error, EliminationError::capacity(c.step)) << c.name << ": " << debug_text(error);
+  }
+  EXPECT_EQ(EliminationError::capacity(EliminationStep::RowScale).message(),
+            "exact arithmetic capacity exceeded during RowScale");
+
+  // The checks meet their own steps on supplied certificates.
+  Owned minor = integers(2, 2, {1, bit(100), bit(100), 1});
+  const std::size_t both[] = {0, 1};
+  RankCertificate full{both, both, {}};
+  EXPECT_EQ(check(minor.view(), full).error(), EliminationError::capacity(EliminationStep::MinorVerification));
+  std::vector<Rational128> lu(4);
+  std::vector<std::size_t> permutation(2);
+  EXPECT_EQ(elimination::check_rank_certificate_into(minor.view(), full, lu, permutation).error(),
+            EliminationError::capacity(EliminationStep::MinorVerification));
+  Owned row = integers(1, 2, {bit(100), 1});
+  const std::size_t first[] = {0};
+  const Rational128 huge[] = {q(bit(100))};
+  EXPECT_EQ(check(row.view(), RankCertificate{first, first, huge}).error(),
+            EliminationError::capacity(EliminationStep::SpanVerification));
+}
+
+TEST(RankCertificateCheck, RejectsEachKindOfWrongCertificate) {
+  Owned m = integers(2, 2, {1, 2, 2, 4});
+  Owned zero = integers(2, 3, {0, 0, 0, 0, 0, 0});
+  Owned one_entry = integers(2, 3, {0, 0, 0, 0, 5, 0});
+  Owned regular = integers(2, 2, {0, 2, 3, 5});
+  const std::size_t i0[] = {0};
+  const std::size_t i1[] = {1};
+  const std::size_t i00[] = {0, 0};
+  const std::size_t i01[] = {0, 1};
+  const std::size_t i012[] = {0, 1, 2};
+  const std::size_t i5[] = {5};
+  const Rational128 two[] = {q(2)};
+  const Rational128 two_three[] = {q(2), q(3)};
+  const Rational128 three[] = {q(3)};
+  struct Case {
+    const char* name;
+    const Owned& matrix;
+    RankCertificate certificate;
+    RankVerdict want;
+  };
+  const Case cases[] = {
+      {"valid", m, {i0, i0, two}, RankVerdict::verified()},
+      {"rank 3 on 2x2", m, {i012, i012, {}}, RankVerdict::rejected(RankRejection::rank())},
+      {"column count differs", m, {i0, i01, {}}, RankVerdict::rejected(RankRejection::rank())},
+      {"repeated rows", regular, {i00, i01, {}}, RankVerdict::rejected(RankRejection::indices())},
+      {"column out of range", m, {i0, i5, two}, RankVerdict::rejected(RankRejection::indices())},
+      {"one coefficient too many", m, {i0, i0, two_three}, RankVerdict::rejected(RankRejection::coefficient_shape())},
+      {"singular minor", m, {i01, i01, {}}, RankVerdict::rejected(RankRejection::singular_minor())},
+      {"wrong coefficient", m, {i0, i0, three}, RankVerdict::rejected(RankRejection::column_span(0, 1))},
+      {"other pivot row", m, {i1, i1, {two}}, RankVerdict::rejected(RankRejection::column_span(0, 0))},
+      {"zero matrix rank 0", zero, {{}, {}, {}}, RankVerdict::verified()},
+      {"one nonzero entry", one_entry, {{}, {}, {}}, RankVerdict::rejected(RankRejection::column_span(1, 1))},
+  };
+  for (const Case& c : cases) {
+    auto verdict = check(c.matrix.view(), c.certificate);
+    ASSERT_TRUE(verdict.ok()) << c.name << ": " << debug_text(verdict.error());
+    EXPECT_EQ(*verdict, c.want) << c.name;
+    std::vector<Rational128> lu(9);
+    std::vector<std::size_t> permutation(3);
+    EXPECT_EQ(*elimination::check_rank_certificate_into(c.matrix.view(), c.certificate, lu, permutation), c.want)
+        << c.name;
+  }
+  std::vector<Rational128> short_scratch(3);
+  EXPECT_EQ(elimination::check_rank_certificate(regular.view(), {i01, i01, {}}, short_scratch).error(),
+            EliminationError::insufficient_workspace(EliminationScratch::Rational, 4, 3));
+  std::vector<std::size_t> short_permutation(1);
+  std::vector<Rational128> lu(4);
+  EXPECT_EQ(elimination::check_rank_certificate_into(regular.view(), {i01, i01, {}}, lu, short_permutation).error(),
+            EliminationError::insufficient_workspace(EliminationScratch::Index, 2, 1));
+}
+
+TEST(EliminationText, DebugTextsByDeclaredNames) {
+  EXPECT_EQ(debug_text(RankRejection::rank()), "Rank");
+  EXPECT_EQ(debug_text(RankRejection::indices()), "Indices");
+  EXPECT_EQ(debug_text(RankRejection::coefficient_shape()), "CoefficientShape");
+  EXPECT_EQ(debug_text(RankRejection::singular_minor()), "SingularMinor");
+  EXPECT_EQ(debug_text(RankRejection::column_span(1, 0)), "ColumnSpan { row: 1, column: 0 }");
+  EXPECT_EQ(debug_text(RankVerdict::verified()), "Verified");
+  EXPECT_EQ(debug_text(RankVerdict::rejected(RankRejection::column_span(1, 0))),
+            "Rejected(ColumnSpan { row: 1, column: 0 })");
+  EXPECT_EQ(debug_text(EliminationError::insufficient_workspace(EliminationScratch::Integer, 6, 4)),
+            "InsufficientWorkspace { scratch: Integer, required: 6, available: 4 }");
+  EXPECT_EQ(debug_text(EliminationError::capacity(EliminationStep::RowScale)), "Capacity(RowScale)");
+  const std::pair<EliminationError, const char*> fieldless[] = {
+      {EliminationError::not_square(), "NotSquare"},
+      {EliminationError::size_overflow(), "SizeOverflow"},
+      {EliminationError::invariant(), "Invariant"},
+  };
+  for (const auto& [error, name] : fieldless) EXPECT_EQ(debug_text(error), name);
+  EXPECT_EQ(EliminationError::not_square().message(), "matrix must be square");
+  EXPECT_EQ(EliminationError::size_overflow().message(), "workspace size overflow");
+  EXPECT_EQ(EliminationError::invariant().message(), "exact elimination invariant failed");
+  const char* steps[] = {"RowScale",           "ClearedEntry",        "EliminationProduct",
+                         "EliminationDifference", "EliminationQuotient", "DeterminantRecovery",
+                         "RankDependency",     "MinorVerification",   "SpanVerification"};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    auto step = static_cast<EliminationStep>(i);
+    EXPECT_EQ(debug_text(step), steps[i]);
+    EXPECT_EQ(message(step), steps[i]);
+  }
+  EXPECT_EQ(debug_text(EliminationScratch::Index), "Index");
+  EXPECT_EQ(message(EliminationScratch::Rational), "Rational");
+  EXPECT_THROW((void)EliminationError::not_square().step(), InternalFault);
+  EXPECT_THROW((void)RankVerdict::verified().rejection(), InternalFault);
+}
+
+// Rank over GMP rationals by textbook Gaussian elimination.
+std::size_t gmp_rank(const Rational128Matrix& m) {
+  std::vector<std::vector<oracle::Q>> a(m.rows(), std::vector<oracle::Q>(m.cols()));
+  for (std::size_t i = 0; i < m.rows(); ++i) {
+    for (std::size_t j = 0; j < m.cols(); ++j) a[i][j].set(m.at(i, j));
+  }
+  std::size_t rank = 0;
+  oracle::Q factor, product;
+  for (std::size_t col = 0; col < m.cols() && rank < m.rows(); ++col) {
+    std::size_t pivot = rank;
+    while (pivot < m.rows() && a[pivot][col].is_zero()) ++pivot;
+    if (pivot == m.rows()) continue;
+    std::swap(a[pivot], a[rank]);
+    for (std::size_t i = rank + 1; i < m.rows(); ++i) {
+      mpq_div(factor.get(), a[i][col].get(), a[rank][col].get());
+      for (std::size_t j = col; j < m.cols(); ++j) {
+        mpq_mul(product.get(), factor.get(), a[rank][j].get());
+        mpq_sub(a[i][j].get(), a[i][j].get(), product.get());
+      }
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+// The expected rejection of a certificate whose coefficient at (k, e) was
+// changed: the first row where free column f_e differs from its claim.
+RankRejection expected_span_rejection(const Rational128Matrix& m, const RankCertificate& c, std::size_t e) {
+  std::size_t free_count = m.cols() - c.rank();
+  std::size_t f = 0;
+  for (std::size_t seen = 0;; ++f) {
+    bool certified = std::find(c.column_indices.begin(), c.column_indices.end(), f) != c.column_indices.end();
+    if (!certified && seen++ == e) break;
+  }
+  oracle::Q sum, term, coefficient, entry;
+  for (std::size_t row = 0; row < m.rows(); ++row) {
+    mpq_set_ui(sum.get(), 0, 1);
+    for (std::size_t k = 0; k < c.rank(); ++k) {
+      entry.set(m.at(row, c.column_indices[k]));
+      coefficient.set(c.coefficients[k * free_count + e]);
+      mpq_mul(term.get(), entry.get(), coefficient.get());
+      mpq_add(sum.get(), sum.get(), term.get());
+    }
+    entry.set(m.at(row, f));
+    if (!(sum == entry)) return RankRejection::column_span(row, f);
+  }
+  ADD_FAILURE() << "changed coefficient does not change the span";
+  return RankRejection::rank();
+}
+
+// Random matrices small enough for 128-bit fraction-free elimination.
+// Mode 0: integer entries in -2..2 (mostly full rank, up to 24 x 24).
+// Mode 1: a product of R x k and k x C factors with entries in -1..1, k ≤ 12.
+// Mode 2: the same with a left factor of rationals n/d, |n| ≤ 2, d ≤ 3, k ≤ 8.
+// Mode 3: rational entries n/d, |n| ≤ 2, d ≤ 3, up to 10 x 10.
+class MatrixSource {
+ public:
+  explicit MatrixSource(std::uint64_t seed) : engine_(seed) {}
+
+  Owned next(int mode) {
+    std::size_t limit = mode == 3 ? 10 : 24;
+    std::size_t rows = 1 + pick(limit);
+    std::size_t cols = 1 + pick(limit);
+    if (mode == 0) return direct(rows, cols, 1);
+    if (mode == 3) return direct(rows, cols, 3);
+    std::size_t rank = pick(std::min({rows, cols, std::size_t{mode == 1 ? 12u : 8u}}) + 1);
+    return product(rows, cols, rank, mode == 2 ? 3 : 1);
+  }
+
+  std::size_t pick(std::size_t bound) { return static_cast<std::size_t>(engine_() % bound); }
+
+ private:
+  Rational128 entry(i128 magnitude, i128 max_denominator) {
+    i128 n = static_cast<i128>(pick(static_cast<std::size_t>(2 * magnitude + 1))) - magnitude;
+    i128 d = 1 + static_cast<i128>(pick(static_cast<std::size_t>(max_denominator)));
+    return q(n, d);
+  }
+  Owned direct(std::size_t rows, std::size_t cols, i128 max_denominator) {
+    Owned m{rows, cols, std::vector<Rational128>(rows * cols)};
+    for (auto& x : m.data) x = entry(2, max_denominator);
+    return m;
+  }
+  Owned product(std::size_t rows, std::size_t cols, std::size_t rank, i128 max_denominator) {
+    std::vector<Rational128> left(rows * rank), right(rank * cols);
+    for (auto& x : left) x = entry(max_denominator == 1 ? 1 : 2, max_denominator);
+    for (auto& x : right) x = entry(1, 1);
+    Owned m{rows, cols, std::vector<Rational128>(rows * cols)};
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t j = 0; j < cols; ++j) {
+        Rational128 s = Rational128::ZERO;
+        for (std::size_t k = 0; k < rank; ++k) {
+          s = *s.checked_add(*left[i * rank + k].checked_mul(right[k * cols + j]));
+        }
+        m.data[i * cols + j] = s;
+      }
+    }
+    return m;
+  }
+
+  std::mt19937_64 engine_;
+};
+
+TEST(RankCertificateRoundTrip, RandomMatricesAgreeWithGmpAndTamperingIsCaught) {
+  MatrixSource source(1103);
+  for (int trial = 0; trial < 400; ++trial) {
+    Owned m = source.next(trial % 4);
+    Rational128Matrix view = trial % 3 == 0 ? m.view().transposed() : m.view();
+    Buffers buffers(view);
+    auto certificate = elimination::rank_with_certificate(view, buffers.workspace());
+    ASSERT_TRUE(certificate.ok()) << "trial " << trial << ": " << debug_text(certificate.error());
+    std::size_t want = gmp_rank(view);
+    ASSERT_EQ(certificate->rank(), want) << "trial " << trial;
+    EXPECT_EQ(*check(view, *certificate), RankVerdict::verified());
+    std::vector<Rational128> lu(want * want);
+    std::vector<std::size_t> permutation(want);
+    EXPECT_EQ(*elimination::check_rank_certificate_into(view, *certificate, lu, permutation),
+              RankVerdict::verified());
+
+    if (view.rows() == view.cols()) {
+      auto nonsingular = elimination::is_nonsingular_with_workspace(view, buffers.integers);
+      EXPECT_EQ(*nonsingular, want == view.rows()) << "trial " << trial;
+    }
+    if (certificate->coefficients.empty()) continue;
+    std::vector<Rational128> tampered(certificate->coefficients.begin(), certificate->coefficients.end());
+    std::size_t position = source.pick(tampered.size());
+    tampered[position] = *tampered[position].checked_add(q(1, 2));
+    RankCertificate wrong{certificate->row_indices, certificate->column_indices, tampered};
+    std::size_t e = position % (view.cols() - want);
+    EXPECT_EQ(*check(view, wrong), RankVerdict::rejected(expected_span_rejection(view, wrong, e)))
+        << "trial " << trial;
+  }
+}
+
+TEST(Determinant, RandomMatricesAgreeWithGmp) {
+  std::mt19937_64 engine(42);
+  for (int trial = 0; trial < 100; ++trial) {
+    std::size_t n = 1 + engine() % 8;
+    Owned m{n, n, std::vector<Rational128>(n * n)};
+    for (auto& x : m.data) x = q(static_cast<i128>(engine() % 19) - 9, static_cast<i128>(engine() % 5) + 1);
+    // Leibniz-free oracle: product of GMP Gaussian pivots with sign.
+    std::vector<std::vector<oracle::Q>> a(n, std::vector<oracle::Q>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) a[i][j].set(m.data[i * n + j]);
+    }
+    oracle::Q det, factor, product;
+    mpq_set_ui(det.get(), 1, 1);
+    for (std::size_t c = 0; c < n; ++c) {
+      std::size_t p = c;
+      while (p < n && a[p][c].is_zero()) ++p;
+      if (p == n) {
+        mpq_set_ui(det.get(), 0, 1);
+        break;
+      }
+      if (p != c) {
+        std::swap(a[p], a[c]);
+        mpq_neg(det.get(), det.get());
+      }
+      mpq_mul(det.get(), det.get(), a[c][c].get());
+      for (std::size_t i = c + 1; i < n; ++i) {
+        mpq_div(factor.get(), a[i][c].get(), a[c][c].get());
+        for (std::size_t j = c; j < n; ++j) {
+          mpq_mul(product.get(), factor.get(), a[c][j].get());
+          mpq_sub(a[i][j].get(), a[i][j].get(), product.get());
+        }
+      }
+    }
+    auto got = determinant(m.view());
+    ASSERT_TRUE(got.ok()) << debug_text(got.error());
+    EXPECT_TRUE(oracle::Q(*got) == det) << "trial " << trial << ": " << to_string(*got);
+    EXPECT_EQ(*determinant(m.view().transposed()), *got);
+  }
+}
+
+}  // namespace
+}  // namespace quorvatrine

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "accumulate.hpp"
+#include "gmp_oracle.hpp"
+#include "printing.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+namespace {
+
+constexpr i128 P126 = static_cast<i128>(1) << 126;
+
+Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+
+TEST(Rational128Create, ReducesAndRefusesNonPositiveDenominators) {
+  struct Case {
+    i128 n, d;
+    bool ok;
+    i128 want_n, want_d;
+  };
+  const Case cases[] = {
+      {2, 4, true, 1, 2},
+      {-3, 6, true, -1, 2},
+      {0, 5, true, 0, 1},
+      {I128_MIN, 2, true, -P126, 1},
+      {I128_MIN, 1, true, I128_MIN, 1},
+      {I128_MAX, I128_MAX, true, 1, 1},
+      {1, 0, false, 0, 0},
+      {1, -2, false, 0, 0},
+      {0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto value = Rational128::create(c.n, c.d);
+    ASSERT_EQ(value.ok(), c.ok) << int128::to_decimal(c.n) << "/" << int128::to_decimal(c.d);
+    if (c.ok) {
+      EXPECT_EQ(value->numerator(), c.want_n);
+      EXPECT_EQ(value->denominator(), c.want_d);
+    } else {
+      EXPECT_EQ(value.error(), WideError::NonPositiveDenominator);
+    }
+  }
+  EXPECT_EQ(Rational128::create(0, 5).value(), Rational128::ZERO);
+  EXPECT_EQ(Rational128{}, Rational128::ZERO);
+}
+
+enum class Op { Add, Sub, Mul, Div };
+
+Result<Rational128, WideError> apply(Op op, const Rational128& a, const Rational128& b) {
+  switch (op) {
+    case Op::Add:
+      return a.checked_add(b);
+    case Op::Sub:
+      return a.checked_sub(b);
+    case Op::Mul:
+      return a.checked_mul(b);
+    case Op::Div:
+      return a.checked_div(b);
+  }
+  return fail(WideError::InvalidDomain);
+}
+
+TEST(Rational128Arithmetic, ExactResultsAndWhichStepOverflows) {
+  const Rational128 max = Rational128::from_i128(I128_MAX);
+  const Rational128 min = Rational128::from_i128(I128_MIN);
+  struct Case {
+    const char* name;
+    Op op;
+    Rational128 a, b;
+    Result<Rational128, WideError> want;
+  };
+  const Case cases[] = {
+      {"1/6 - 1/10", Op::Sub, q(1, 6), q(1, 10), q(1, 15)},
+      {"1/15 + 1/15", Op::Add, q(1, 15), q(1, 15), q(2, 15)},
+      {"1/2 - 1/2", Op::Sub, q(1, 2), q(1, 2), Rational128::ZERO},
+      {"max + 1", Op::Add, max, Rational128::ONE, fail(WideError::Overflow)},
+      // The exact sum 2^126 fits, the intermediate numerator 2^127 does not.
+      {"(2^127-1)/2 + 1/2", Op::Add, q(I128_MAX, 2), q(1, 2), fail(WideError::Overflow)},
+      {"0 + min", Op::Add, Rational128::ZERO, min, min},
+      {"min - 0", Op::Sub, min, Rational128::ZERO, min},
+      // A zero minuend still goes through the kernel and negates.
+      {"0 - min", Op::Sub, Rational128::ZERO, min, fail(WideError::Overflow)},
+      {"0 - 3/4", Op::Sub, Rational128::ZERO, q(3, 4), q(-3, 4)},
+      {"min * 0", Op::Mul, min, Rational128::ZERO, Rational128::ZERO},
+      {"min * -1", Op::Mul, min, q(-1), fail(WideError::Overflow)},
+      {"2^126 * 1/2^100", Op::Mul, q(P126), q(1, static_cast<i128>(1) << 100), q(static_cast<i128>(1) << 26)},
+      {"6/35 * 14/15", Op::Mul, q(6, 35), q(14, 15), q(4, 25)},
+      {"1/2^64 * 1/2^64", Op::Mul, q(1, static_cast<i128>(1) << 64), q(1, static_cast<i128>(1) << 64),
+       fail(WideError::Overflow)},
+      {"1/2^64 + 1/(2^64-1)", Op::Add, q(1, static_cast<i128>(1) << 64), q(1, (static_cast<i128>(1) << 64) - 1),
+       fail(WideError::Overflow)},
+      {"3/4 / 0", Op::Div, q(3, 4), Rational128::ZERO, fail(WideError::DivisionByZero)},
+      {"0 / 0", Op::Div, Rational128::ZERO, Rational128::ZERO, fail(WideError::DivisionByZero)},
+      {"0 / 5", Op::Div, Rational128::ZERO, q(5), Rational128::ZERO},
+      {"min / -1", Op::Div, min, q(-1), fail(WideError::Overflow)},
+      {"min / 1", Op::Div, min, Rational128::ONE, min},
+      {"-2^126 / 1/2", Op::Div, q(-P126), q(1, 2), min},
+      {"2^126 / 1/2", Op::Div, q(P126), q(1, 2), fail(WideError::Overflow)},
+      {"1 / 2^126 / 4", Op::Div, q(1, P126), q(4), fail(WideError::Overflow)},
+      {"-4/9 / 2/3", Op::Div, q(-4, 9), q(2, 3), q(-2, 3)},
+      {"4/9 / -2/3", Op::Div, q(4, 9), q(-2, 3), q(-2, 3)},
+  };
+  for (const Case& c : cases) {
+    auto got = apply(c.op, c.a, c.b);
+    ASSERT_EQ(got.ok(), c.want.ok()) << c.name;
+    if (got.ok()) {
+      EXPECT_EQ(*got, *c.want) << c.name;
+    } else {
+      EXPECT_EQ(got.error(), c.want.error()) << c.name;
+    }
+  }
+  auto sum = q(1, 6).checked_sub(q(1, 10))->checked_add(q(1, 15));
+  EXPECT_EQ(to_string(*sum), "2/15");
+  EXPECT_EQ(min.checked_neg().error(), WideError::Overflow);
+  EXPECT_EQ(*max.checked_neg(), Rational128::from_i128(I128_MIN + 1));
+  EXPECT_EQ(*q(-3, 4).checked_neg(), q(3, 4));
+}
+
+TEST(Rational128Order, DecidesCloseValuesWhoseCrossProductsOverflow) {
+  const Rational128 left = q(P126 + 1, P126);
+  const Rational128 right = q(P126 + 3, P126 + 2);
+  EXPECT_EQ(left.cmp(right), std::strong_ordering::greater);
+  EXPECT_EQ(right.cmp(left), std::strong_ordering::less);
+  EXPECT_EQ(left.cmp(left), std::strong_ordering::equal);
+  EXPECT_EQ(left.checked_neg()->cmp(*right.checked_neg()), std::strong_ordering::less);
+  EXPECT_TRUE(*right.checked_neg() > *left.checked_neg());
+  EXPECT_EQ(left.partial_cmp(right), std::partial_ordering::greater);
+  EXPECT_LT(Rational128::ZERO, q(1, I128_MAX));
+  EXPECT_GT(Rational128::ZERO, q(-1, I128_MAX));
+  EXPECT_GT(Rational128::ZERO, Rational128::from_i128(I128_MIN));
+  EXPECT_EQ(std::max(q(1, 3), q(1, 2)), q(1, 2));
+}
+
+// Random values of every bit length, sometimes close to one another so that
+// the cross products overflow and the continued fractions decide.
+class RandomRationals {
+ public:
+  explicit RandomRationals(std::uint64_t seed) : engine_(seed) {}
+
+  i128 integer(bool positive) {
+    u128 bits = (static_cast<u128>(engine_()) << 64) | engine_();
+    bits >>= 1 + engine_() % 127;
+    i128 value = static_cast<i128>(bits);
+    if (!positive && engine_() % 2 == 0) value = -value;
+    return value;
+  }
+  Rational128 value() {
+    i128 d = integer(true);
+    return Rational128::create(integer(false), d < 1 ? 1 : d).value();
+  }
+  // A value whose numerator and denominator differ from x's by a little.
+  Rational128 near(const Rational128& x) {
+    i128 n = x.numerator() / 2 + static_cast<i128>(engine_() % 7) - 3;
+    i128 d = x.denominator() / 2 + static_cast<i128>(engine_() % 7);
+    return Rational128::create(n, d < 1 ? 1 : d).value();
+  }
+  std::uint64_t next() { return engine_(); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+TEST(Rational128Order, AgreesWithGmpOnRandomPairs) {
+  RandomRationals random(20240611);
+  for (int trial = 0; trial < 20000; ++trial) {
+    Rational128 a = random.value();
+    Rational128 b = trial % 2 == 0 ? random.value() : random.near(a);
+    int want = mpq_cmp(oracle::Q(a).get(), oracle::Q(b).get());
+    std::strong_ordering got = a.cmp(b);
+    ASSERT_EQ(got < 0, want < 0) << debug_text(a) << " vs " << debug_text(b);
+    ASSERT_EQ(got == 0, want == 0) << debug_text(a) << " vs " << debug_text(b);
+  }
+}
+
+TEST(Rational128Arithmetic, AgreesWithGmpWheneverItAnswers) {
+  RandomRationals random(77);
+  int answered = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    Rational128 a = random.value();
+    Rational128 b = random.value();
+    Op op = static_cast<Op>(trial % 4);
+    auto got = apply(op, a, b);
+    oracle::Q want;
+    switch (op) {
+      case Op::Add:
+        mpq_add(want.get(), oracle::Q(a).get(), oracle::Q(b).get());
+        break;
+      case Op::Sub:
+        mpq_sub(want.get(), oracle::Q(a).get(), oracle::Q(b).get());
+        break;
+      case Op::Mul:
+        mpq_mul(want.get(), oracle::Q(a).get(), oracle::Q(b).get());
+        break;
+      case Op::Div:
+        if (b.is_zero()) {
+          ASSERT_EQ(got.error(), WideError::DivisionByZero);
+          continue;
+        }
+        mpq_div(want.get(), oracle::Q(a).get(), oracle::Q(b).get());
+        break;
+    }
+    bool representable = oracle::fits_i128(mpq_numref(want.get())) && oracle::fits_i128(mpq_denref(want.get()));
+    if (got.ok()) {
+      ++answered;
+      ASSERT_TRUE(oracle::Q(*got) == want) << debug_text(a) << " op " << trial % 4 << " " << debug_text(b);
+    } else {
+      ASSERT_EQ(got.error(), WideError::Overflow);
+      // Small operands never overflow.
+      ASSERT_FALSE(representable && int128::magnitude(a.numerator()) < (u128{1} << 60) &&
+                   a.denominator() < (i128{1} << 60) && int128::magnitude(b.numerator()) < (u128{1} << 60) &&
+                   b.denominator() < (i128{1} << 60));
+    }
+  }
+  EXPECT_GT(answered, 1000);
+}
+
+TEST(Rational128Text, PrintsBareIntegersAndReducedFractions) {
+  EXPECT_EQ(to_string(q(5)), "5");
+  EXPECT_EQ(to_string(q(-6)), "-6");
+  EXPECT_EQ(to_string(Rational128::ZERO), "0");
+  EXPECT_EQ(to_string(q(41521, 41580)), "41521/41580");
+  EXPECT_EQ(to_string(q(1, 8)), "1/8");
+  EXPECT_EQ(debug_text(q(3, 4)), "Rational128(Rational128 { n: 3, d: 4 })");
+  EXPECT_EQ(debug_text(q(-5)), "Rational128(Rational128 { n: -5, d: 1 })");
+}
+
+TEST(WideErrorText, MessagesAndDebugNamesInDeclaredOrder) {
+  const std::pair<WideError, const char*> cases[] = {
+      {WideError::NonPositiveDenominator, "denominator must be positive"},
+      {WideError::DivisionByZero, "division by zero"},
+      {WideError::Overflow, "wide arithmetic capacity exceeded"},
+      {WideError::DimensionMismatch, "dimension mismatch"},
+      {WideError::InvalidDomain, "invalid mathematical domain"},
+      {WideError::InvalidScaling, "invalid exact scaling relation"},
+  };
+  const char* names[] = {"NonPositiveDenominator", "DivisionByZero", "Overflow",
+                         "DimensionMismatch",      "InvalidDomain",  "InvalidScaling"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(cases[i].first), i);
+    EXPECT_EQ(message(cases[i].first), cases[i].second);
+    EXPECT_EQ(debug_text(cases[i].first), names[i]);
+  }
+}
+
+TEST(Rational128Matrix, ChecksShapeAndReadsLogicalEntries) {
+  std::vector<Rational128> five(5);
+  EXPECT_EQ(Rational128Matrix::create(2, 3, five).error(), WideError::DimensionMismatch);
+  EXPECT_EQ(Rational128Matrix::create(SIZE_MAX, 2, {}).error(), WideError::Overflow);
+  EXPECT_TRUE(Rational128Matrix::create(0, 3, {}).ok());
+
+  const std::vector<Rational128> entries = {q(1), q(2), q(3), q(4), q(5), q(6)};
+  auto view = Rational128Matrix::create(2, 3, entries).value();
+  auto transposed = view.transposed();
+  EXPECT_EQ(transposed.rows(), 3u);
+  EXPECT_EQ(transposed.cols(), 2u);
+  EXPECT_EQ(*view.get(1, 0), q(4));
+  EXPECT_EQ(*transposed.get(0, 1), q(4));
+  EXPECT_EQ(*transposed.get(2, 1), q(6));
+  EXPECT_FALSE(view.get(2, 0));
+  EXPECT_FALSE(transposed.get(0, 2));
+  EXPECT_THROW((void)view.at(0, 3), InternalFault);
+
+  struct Case {
+    std::size_t rows, cols;
+    std::vector<Rational128> data;
+    bool symmetric;
+  };
+  const Case cases[] = {
+      {2, 2, {q(0), q(2), q(2), q(0)}, true},
+      {2, 2, {q(1), q(2), q(3), q(4)}, false},
+      {1, 2, {q(1), q(1)}, false},
+      {0, 0, {}, true},
+      {3, 3, {q(1), q(2), q(3), q(2), q(5), q(6), q(3), q(6), q(9)}, true},
+  };
+  for (const Case& c : cases) {
+    auto m = Rational128Matrix::create(c.rows, c.cols, c.data).value();
+    EXPECT_EQ(m.is_symmetric(), c.symmetric) << c.rows << "x" << c.cols;
+    EXPECT_EQ(m.transposed().is_symmetric(), c.symmetric);
+  }
+}
+
+TEST(Rational128Matrix, QuadraticFormIsExactAndChecksItsShape) {
+  const std::vector<Rational128> a = {q(2), q(0), q(0), q(0)};
+  auto m = Rational128Matrix::create(2, 2, a).value();
+  const std::vector<Rational128> x = {q(2), q(1)};
+  EXPECT_EQ(*m.quadratic(x), q(8));
+  const std::vector<Rational128> three = {q(1), q(1), q(1)};
+  EXPECT_EQ(m.quadratic(three).error(), WideError::DimensionMismatch);
+  EXPECT_EQ(*Rational128Matrix::create(0, 0, {}).value().quadratic({}), Rational128::ZERO);
+
+  // Asymmetric matrix through its transpose: xᵀAx is the same.
+  const std::vector<Rational128> b = {q(1, 2), q(3), q(-1), q(2, 3)};
+  auto mb = Rational128Matrix::create(2, 2, b).value();
+  const std::vector<Rational128> y = {q(1, 3), q(-2)};
+  EXPECT_EQ(*mb.quadratic(y), *mb.transposed().quadratic(y));
+  EXPECT_EQ(*mb.quadratic(y), q(25, 18));
+
+  const std::vector<Rational128> big = {q(I128_MAX), q(0), q(0), q(0)};
+  EXPECT_EQ(Rational128Matrix::create(2, 2, big).value().quadratic(x).error(), WideError::Overflow);
+}
+
+TEST(CheckedDot, SumsOverTheShorterSliceAndReportsOverflow) {
+  const std::vector<Rational128> x = {q(1), q(2), q(3)};
+  const std::vector<Rational128> y = {q(4), q(5)};
+  EXPECT_EQ(*checked_dot(x, y), q(14));
+  EXPECT_EQ(*checked_dot(y, x), q(14));
+  EXPECT_EQ(*checked_dot({}, {}), Rational128::ZERO);
+  // A zero factor never forms its product, so the huge entry is harmless.
+  const std::vector<Rational128> huge = {q(I128_MAX), q(1)};
+  const std::vector<Rational128> zero_first = {q(0), q(1)};
+  EXPECT_EQ(*checked_dot(huge, zero_first), q(1));
+  const std::vector<Rational128> twos = {q(2), q(1)};
+  EXPECT_EQ(checked_dot(huge, twos).error(), WideError::Overflow);
+  const std::vector<Rational128> ones = {q(1), q(1)};
+  const std::vector<Rational128> sum_overflows = {q(I128_MAX), q(1)};
+  EXPECT_EQ(checked_dot(sum_overflows, ones).error(), WideError::Overflow);
+}
+
+TEST(Rational128Accumulator, KeepsTheLeastCommonDenominator) {
+  Rational128Accumulator sum;
+  ASSERT_TRUE(sum.add(q(1, 6)).ok());
+  ASSERT_TRUE(sum.sub(q(1, 10)).ok());
+  ASSERT_TRUE(sum.add(q(1, 15)).ok());
+  EXPECT_EQ(sum.denominator(), 30);
+  EXPECT_EQ(*sum.finish(), q(2, 15));
+  EXPECT_EQ(*sum.finish(), q(2, 15));
+  EXPECT_EQ(sum.denominator(), 30);
+
+  // A failed step leaves the sum as it was.
+  ASSERT_TRUE(sum.add(q(I128_MAX / 30)).ok());
+  Rational128 before = *sum.finish();
+  EXPECT_EQ(sum.add(q(I128_MAX / 30)).error(), WideError::Overflow);
+  EXPECT_EQ(*sum.finish(), before);
+  EXPECT_EQ(sum.add(q(1, I128_MAX)).error(), WideError::Overflow);
+  EXPECT_EQ(sum.denominator(), 30);
+}
+
+TEST(Rational128Accumulator, FixedDenominatorRefusesTermsThatDoNotDivideIt) {
+  EXPECT_EQ(Rational128Accumulator::with_fixed_denominator(0).error(), WideError::NonPositiveDenominator);
+  auto sum = Rational128Accumulator::with_fixed_denominator(12).value();
+  ASSERT_TRUE(sum.add(q(1, 4)).ok());
+  ASSERT_TRUE(sum.sub(q(1, 6)).ok());
+  EXPECT_EQ(sum.add(q(1, 5)).error(), WideError::InvalidScaling);
+  EXPECT_EQ(sum.denominator(), 12);
+  EXPECT_EQ(*sum.finish(), q(1, 12));
+}
+
+}  // namespace
+}  // namespace quorvatrine
