@@ -13,6 +13,7 @@
 
 #include "error.hpp"
 #include "rational.hpp"
+#include "wide.hpp"
 #include "support/debug.hpp"
 #include "support/int128.hpp"
 
@@ -36,10 +37,8 @@ inline mpq_class to_mpq(Rational value) {
 
 inline mpq_class to_mpq(i128 value) { return mpq_class(to_mpz(value)); }
 
-// The Rational equal to q, or nothing when a part leaves 64 bits.
-inline std::optional<Rational> to_rational(const mpq_class& q) {
-  if (!mpz_fits_slong_p(q.get_num_mpz_t()) || !mpz_fits_slong_p(q.get_den_mpz_t())) return std::nullopt;
-  return *Rational::create(mpz_get_si(q.get_num_mpz_t()), mpz_get_si(q.get_den_mpz_t()));
+inline mpq_class to_mpq(const Rational128& value) {
+  return mpq_class(to_mpz(value.numerator()), to_mpz(value.denominator()));
 }
 
 // The i128 equal to z, or nothing when it leaves 128 bits.
@@ -48,6 +47,20 @@ inline std::optional<i128> to_i128(const mpz_class& z) {
   static const mpz_class highest = to_mpz(I128_MAX);
   if (z < lowest || z > highest) return std::nullopt;
   return *int128::parse_i128(z.get_str());
+}
+
+// The Rational128 equal to q, or nothing when a part leaves 128 bits.
+inline std::optional<Rational128> to_rational128(const mpq_class& q) {
+  auto numerator = to_i128(q.get_num());
+  auto denominator = to_i128(q.get_den());
+  if (!numerator || !denominator) return std::nullopt;
+  return *Rational128::create(*numerator, *denominator);
+}
+
+// The Rational equal to q, or nothing when a part leaves 64 bits.
+inline std::optional<Rational> to_rational(const mpq_class& q) {
+  if (!mpz_fits_slong_p(q.get_num_mpz_t()) || !mpz_fits_slong_p(q.get_den_mpz_t())) return std::nullopt;
+  return *Rational::create(mpz_get_si(q.get_num_mpz_t()), mpz_get_si(q.get_den_mpz_t()));
 }
 
 // Random operands: mostly small, sometimes near the 64-bit limits, so that
@@ -85,6 +98,26 @@ class Operands {
   std::vector<std::int64_t> integers(std::size_t count, int max_bits) {
     std::vector<std::int64_t> values;
     for (std::size_t i = 0; i < count; ++i) values.push_back(integer(max_bits));
+    return values;
+  }
+
+  // A Rational128 whose numerator and denominator have up to max_bits bits.
+  Rational128 wide(int max_bits) {
+    auto part = [&](bool positive) {
+      int bits = std::uniform_int_distribution<int>(0, max_bits)(engine_);
+      u128 magnitude = (static_cast<u128>(engine_()) << 64) | engine_();
+      magnitude = bits == 0 ? 0 : magnitude >> (128 - bits);
+      i128 value = static_cast<i128>(magnitude >> 1);
+      if (positive) return value + 1;
+      return (engine_() & 1) ? -value : value;
+    };
+    i128 numerator = part(false);
+    return *Rational128::create(numerator, part(true));
+  }
+
+  std::vector<Rational128> wides(std::size_t count, int max_bits) {
+    std::vector<Rational128> values;
+    for (std::size_t i = 0; i < count; ++i) values.push_back(wide(max_bits));
     return values;
   }
 
