@@ -59,23 +59,6 @@ Result<i128, Error> integer_row_product(const Matrix& r, std::size_t i, std::siz
   return sum;
 }
 
-// Σ_u R(i, u)·R(j, u) in checked Rational arithmetic.
-Result<Rational, Error> rational_row_product(const RationalMatrix& r, std::size_t i, std::size_t j) {
-  Rational sum = Rational::ZERO;
-  for (std::size_t u = 0; u < r.cols(); ++u) {
-    auto left = matrix::entry(r, i, u);
-    if (!left) return left;
-    auto right = matrix::entry(r, j, u);
-    if (!right) return right;
-    auto product = left->checked_mul(*right);
-    if (!product) return product;
-    auto next = sum.checked_add(*product);
-    if (!next) return next;
-    sum = *next;
-  }
-  return sum;
-}
-
 }  // namespace
 
 Result<Verdict, Error> verify_positive_factor(const Matrix& a, const Matrix& r, std::int64_t shift) {
@@ -115,7 +98,7 @@ Result<Verdict, Error> verify_rational_positive_factor(const RationalMatrix& a, 
   Rational total = Rational::ZERO;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      auto product = rational_row_product(r, i, j);
+      auto product = matrix::product_entry(r, r.transpose(), i, j);
       if (!product) return fail(product.error());
       auto entry = matrix::entry(a, i, j);
       if (!entry) return fail(entry.error());

@@ -21,9 +21,38 @@ Result<Rational, Error> entry(const RationalMatrix& view, std::size_t row, std::
   return *value;
 }
 
+Result<Rational, Error> product_entry(const RationalMatrix& a, const RationalMatrix& b, std::size_t row,
+                                      std::size_t col) {
+  Rational sum = Rational::ZERO;
+  for (std::size_t t = 0; t < a.cols(); ++t) {
+    auto left = entry(a, row, t);
+    if (!left) return left;
+    auto right = entry(b, t, col);
+    if (!right) return right;
+    auto product = left->checked_mul(*right);
+    if (!product) return product;
+    auto next = sum.checked_add(*product);
+    if (!next) return next;
+    sum = *next;
+  }
+  return sum;
+}
+
 }  // namespace matrix
 
 namespace {
+
+// Square, and every entry below the diagonal equals its mirror; true for 0×0.
+template <class View>
+bool symmetric(const View& view) {
+  if (view.rows() != view.cols()) return false;
+  for (std::size_t i = 1; i < view.rows(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (view.get(i, j) != view.get(j, i)) return false;
+    }
+  }
+  return true;
+}
 
 // The shape check shared by both views.
 Result<void, Error> check_shape(std::size_t rows, std::size_t cols, std::size_t length) {
@@ -62,15 +91,7 @@ std::optional<std::span<const std::int64_t>> Matrix::row(std::size_t row) const 
   return data_.subspan(row * cols_, cols_);
 }
 
-bool Matrix::is_symmetric() const {
-  if (rows_ != cols_) return false;
-  for (std::size_t i = 1; i < rows_; ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (get(i, j) != get(j, i)) return false;
-    }
-  }
-  return true;
-}
+bool Matrix::is_symmetric() const { return symmetric(*this); }
 
 Result<i128, Error> Matrix::quadratic(std::span<const std::int64_t> x) const {
   if (rows_ != cols_ || x.size() != rows_) return fail(Error::DimensionMismatch);
@@ -109,32 +130,18 @@ std::optional<Rational> RationalMatrix::get(std::size_t row, std::size_t col) co
   return data_[*index];
 }
 
-bool RationalMatrix::is_symmetric() const {
-  if (rows_ != cols_) return false;
-  for (std::size_t i = 1; i < rows_; ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (get(i, j) != get(j, i)) return false;
-    }
-  }
-  return true;
-}
+bool RationalMatrix::is_symmetric() const { return symmetric(*this); }
 
 Result<Rational, Error> RationalMatrix::quadratic(std::span<const Rational> x) const {
   std::size_t n = rows();
   if (n != cols() || x.size() != n) return fail(Error::DimensionMismatch);
+  auto column = create(n, 1, x);
+  if (!column) return fail(column.error());
   Rational total = Rational::ZERO;
   for (std::size_t i = 0; i < n; ++i) {
-    Rational row_sum = Rational::ZERO;
-    for (std::size_t j = 0; j < n; ++j) {
-      auto a = matrix::entry(*this, i, j);
-      if (!a) return a;
-      auto product = a->checked_mul(x[j]);
-      if (!product) return product;
-      auto next = row_sum.checked_add(*product);
-      if (!next) return next;
-      row_sum = *next;
-    }
-    auto term = x[i].checked_mul(row_sum);
+    auto row_sum = matrix::product_entry(*this, *column, i, 0);
+    if (!row_sum) return row_sum;
+    auto term = x[i].checked_mul(*row_sum);
     if (!term) return term;
     auto next = total.checked_add(*term);
     if (!next) return next;
@@ -153,19 +160,9 @@ Result<void, Error> RationalMatrix::mul_into(const RationalMatrix& other, std::s
   if (out.size() != *count) return fail(Error::DimensionMismatch);
   for (std::size_t r = 0; r < m; ++r) {
     for (std::size_t c = 0; c < n; ++c) {
-      Rational sum = Rational::ZERO;
-      for (std::size_t t = 0; t < k; ++t) {
-        auto left = matrix::entry(*this, r, t);
-        if (!left) return fail(left.error());
-        auto right = matrix::entry(other, t, c);
-        if (!right) return fail(right.error());
-        auto product = left->checked_mul(*right);
-        if (!product) return fail(product.error());
-        auto next = sum.checked_add(*product);
-        if (!next) return fail(next.error());
-        sum = *next;
-      }
-      out[r * n + c] = sum;
+      auto sum = matrix::product_entry(*this, other, r, c);
+      if (!sum) return fail(sum.error());
+      out[r * n + c] = *sum;
     }
   }
   return {};

@@ -90,6 +90,11 @@ namespace matrix {
 Result<std::int64_t, Error> entry(const Matrix& view, std::size_t row, std::size_t col);
 Result<Rational, Error> entry(const RationalMatrix& view, std::size_t row, std::size_t col);
 
+// Entry (row, col) of a·b: Σ_t a(row, t)·b(t, col) over t < a.cols(), summed
+// from zero in checked Rational arithmetic.
+Result<Rational, Error> product_entry(const RationalMatrix& a, const RationalMatrix& b, std::size_t row,
+                                      std::size_t col);
+
 // a·b as a machine word, or Overflow.
 Result<std::size_t, Error> checked_size_product(std::size_t a, std::size_t b);
 

@@ -3,28 +3,6 @@
 #include "rational.hpp"
 
 namespace quorvatrine::schur {
-namespace {
-
-// Entry (row, col) of a·x, or of aᵀ·x when transpose_left is set, summed from
-// zero over k < count.
-Result<Rational, Error> product_entry(const RationalMatrix& a, const RationalMatrix& x, std::size_t row,
-                                      std::size_t col, std::size_t count, bool transpose_left) {
-  Rational sum = Rational::ZERO;
-  for (std::size_t k = 0; k < count; ++k) {
-    auto left = transpose_left ? matrix::entry(a, k, row) : matrix::entry(a, row, k);
-    if (!left) return left;
-    auto right = matrix::entry(x, k, col);
-    if (!right) return right;
-    auto product = left->checked_mul(*right);
-    if (!product) return product;
-    auto next = sum.checked_add(*product);
-    if (!next) return next;
-    sum = *next;
-  }
-  return sum;
-}
-
-}  // namespace
 
 Result<bool, Error> check_response(const RationalMatrix& a, const RationalMatrix& b, const RationalMatrix& x) {
   if (a.cols() != x.rows()) return fail(Error::DimensionMismatch);
@@ -32,7 +10,7 @@ Result<bool, Error> check_response(const RationalMatrix& a, const RationalMatrix
   bool holds = true;
   for (std::size_t i = 0; i < b.rows(); ++i) {
     for (std::size_t j = 0; j < b.cols(); ++j) {
-      auto value = product_entry(a, x, i, j, a.cols(), false);
+      auto value = matrix::product_entry(a, x, i, j);
       if (!value) return fail(value.error());
       auto expected = matrix::entry(b, i, j);
       if (!expected) return fail(expected.error());
@@ -57,7 +35,7 @@ Result<bool, Error> check_schur_complement(const RationalMatrix& a, const Ration
   bool holds = *response;
   for (std::size_t i = 0; i < m; ++i) {
     for (std::size_t j = 0; j < m; ++j) {
-      auto coupling = product_entry(b, x, i, j, n, true);
+      auto coupling = matrix::product_entry(b.transpose(), x, i, j);
       if (!coupling) return fail(coupling.error());
       auto diagonal = matrix::entry(d, i, j);
       if (!diagonal) return fail(diagonal.error());
