@@ -1,5 +1,6 @@
 #include "elimination.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "arithmetic/rational128.hpp"
@@ -9,73 +10,27 @@
 namespace quorvatrine {
 namespace {
 
-const char* variant_name(EliminationScratch scratch) {
-  switch (scratch) {
-    case EliminationScratch::Integer:
-      return "Integer";
-    case EliminationScratch::Index:
-      return "Index";
-    case EliminationScratch::Rational:
-      return "Rational";
-  }
-  throw InternalFault("unknown EliminationScratch");
+// Variant names in declared order.
+constexpr const char* SCRATCH_NAMES[] = {"Integer", "Index", "Rational"};
+constexpr const char* STEP_NAMES[] = {
+    "RowScale",           "ClearedEntry",   "EliminationProduct", "EliminationDifference", "EliminationQuotient",
+    "DeterminantRecovery", "RankDependency", "MinorVerification",  "SpanVerification",
+};
+constexpr const char* ERROR_NAMES[] = {"NotSquare", "SizeOverflow", "InsufficientWorkspace", "Capacity", "Invariant"};
+constexpr const char* REJECTION_NAMES[] = {"Rank", "Indices", "CoefficientShape", "SingularMinor", "ColumnSpan"};
+
+// The name of `value` in its table; InternalFault for a value outside it.
+template <class E, std::size_t N>
+const char* variant_name(const char* const (&names)[N], E value) {
+  auto index = static_cast<std::size_t>(value);
+  ensure(index < N, "enumeration value without a name");
+  return names[index];
 }
 
-const char* variant_name(EliminationStep step) {
-  switch (step) {
-    case EliminationStep::RowScale:
-      return "RowScale";
-    case EliminationStep::ClearedEntry:
-      return "ClearedEntry";
-    case EliminationStep::EliminationProduct:
-      return "EliminationProduct";
-    case EliminationStep::EliminationDifference:
-      return "EliminationDifference";
-    case EliminationStep::EliminationQuotient:
-      return "EliminationQuotient";
-    case EliminationStep::DeterminantRecovery:
-      return "DeterminantRecovery";
-    case EliminationStep::RankDependency:
-      return "RankDependency";
-    case EliminationStep::MinorVerification:
-      return "MinorVerification";
-    case EliminationStep::SpanVerification:
-      return "SpanVerification";
-  }
-  throw InternalFault("unknown EliminationStep");
-}
-
-const char* variant_name(EliminationError::Kind kind) {
-  switch (kind) {
-    case EliminationError::Kind::NotSquare:
-      return "NotSquare";
-    case EliminationError::Kind::SizeOverflow:
-      return "SizeOverflow";
-    case EliminationError::Kind::InsufficientWorkspace:
-      return "InsufficientWorkspace";
-    case EliminationError::Kind::Capacity:
-      return "Capacity";
-    case EliminationError::Kind::Invariant:
-      return "Invariant";
-  }
-  throw InternalFault("unknown EliminationError");
-}
-
-const char* variant_name(RankRejection::Kind kind) {
-  switch (kind) {
-    case RankRejection::Kind::Rank:
-      return "Rank";
-    case RankRejection::Kind::Indices:
-      return "Indices";
-    case RankRejection::Kind::CoefficientShape:
-      return "CoefficientShape";
-    case RankRejection::Kind::SingularMinor:
-      return "SingularMinor";
-    case RankRejection::Kind::ColumnSpan:
-      return "ColumnSpan";
-  }
-  throw InternalFault("unknown RankRejection");
-}
+const char* variant_name(EliminationScratch scratch) { return variant_name(SCRATCH_NAMES, scratch); }
+const char* variant_name(EliminationStep step) { return variant_name(STEP_NAMES, step); }
+const char* variant_name(EliminationError::Kind kind) { return variant_name(ERROR_NAMES, kind); }
+const char* variant_name(RankRejection::Kind kind) { return variant_name(REJECTION_NAMES, kind); }
 
 }  // namespace
 
@@ -307,6 +262,17 @@ bool is_certified_column(const RankCertificate& certificate, std::size_t column)
   return false;
 }
 
+// Whether each index in turn is below `bound` and differs from every earlier one.
+bool distinct_and_below(std::span<const std::size_t> indices, std::size_t bound) {
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] >= bound) return false;
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (indices[earlier] == indices[i]) return false;
+    }
+  }
+  return true;
+}
+
 // Checks 1 to 3 of a certificate: its rank, its indices and the shape of its
 // coefficients. Verified here means only that these checks passed.
 Result<RankVerdict, EliminationError> check_shape(const Rational128Matrix& matrix,
@@ -317,19 +283,8 @@ Result<RankVerdict, EliminationError> check_shape(const Rational128Matrix& matri
   if (r > (rows < cols ? rows : cols) || certificate.column_indices.size() != r) {
     return RankVerdict::rejected(RankRejection::rank());
   }
-  for (std::size_t i = 0; i < r; ++i) {
-    std::size_t row = certificate.row_indices[i];
-    if (row >= rows) return RankVerdict::rejected(RankRejection::indices());
-    for (std::size_t earlier = 0; earlier < i; ++earlier) {
-      if (certificate.row_indices[earlier] == row) return RankVerdict::rejected(RankRejection::indices());
-    }
-  }
-  for (std::size_t k = 0; k < r; ++k) {
-    std::size_t col = certificate.column_indices[k];
-    if (col >= cols) return RankVerdict::rejected(RankRejection::indices());
-    for (std::size_t earlier = 0; earlier < k; ++earlier) {
-      if (certificate.column_indices[earlier] == col) return RankVerdict::rejected(RankRejection::indices());
-    }
+  if (!distinct_and_below(certificate.row_indices, rows) || !distinct_and_below(certificate.column_indices, cols)) {
+    return RankVerdict::rejected(RankRejection::indices());
   }
   auto coefficient_count = product(r, cols - r);
   if (!coefficient_count) return fail(EliminationError::size_overflow());

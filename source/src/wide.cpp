@@ -21,45 +21,26 @@ WideError translate(kernel::KernelFailure failure) {
   throw InternalFault("unknown kernel failure");
 }
 
-const char* variant_name(WideError error) {
-  switch (error) {
-    case WideError::NonPositiveDenominator:
-      return "NonPositiveDenominator";
-    case WideError::DivisionByZero:
-      return "DivisionByZero";
-    case WideError::Overflow:
-      return "Overflow";
-    case WideError::DimensionMismatch:
-      return "DimensionMismatch";
-    case WideError::InvalidDomain:
-      return "InvalidDomain";
-    case WideError::InvalidScaling:
-      return "InvalidScaling";
-  }
-  throw InternalFault("unknown WideError");
+// Debug names and messages of WideError, in declared order.
+constexpr const char* WIDE_ERROR_NAMES[] = {
+    "NonPositiveDenominator", "DivisionByZero", "Overflow", "DimensionMismatch", "InvalidDomain", "InvalidScaling",
+};
+constexpr const char* WIDE_ERROR_MESSAGES[] = {
+    "denominator must be positive", "division by zero",          "wide arithmetic capacity exceeded",
+    "dimension mismatch",           "invalid mathematical domain", "invalid exact scaling relation",
+};
+
+std::size_t position(WideError error) {
+  auto index = static_cast<std::size_t>(error);
+  ensure(index < std::size(WIDE_ERROR_NAMES), "unknown WideError");
+  return index;
 }
 
 }  // namespace
 
-std::string message(WideError error) {
-  switch (error) {
-    case WideError::NonPositiveDenominator:
-      return "denominator must be positive";
-    case WideError::DivisionByZero:
-      return "division by zero";
-    case WideError::Overflow:
-      return "wide arithmetic capacity exceeded";
-    case WideError::DimensionMismatch:
-      return "dimension mismatch";
-    case WideError::InvalidDomain:
-      return "invalid mathematical domain";
-    case WideError::InvalidScaling:
-      return "invalid exact scaling relation";
-  }
-  throw InternalFault("unknown WideError");
-}
+std::string message(WideError error) { return WIDE_ERROR_MESSAGES[position(error)]; }
 
-void debug_write(debug::Writer& out, WideError error) { out.unit(variant_name(error)); }
+void debug_write(debug::Writer& out, WideError error) { out.unit(WIDE_ERROR_NAMES[position(error)]); }
 
 // The kernels answer only reduced pairs with positive denominators, so a
 // successful pair becomes a Rational128 without further checks.
