@@ -46,17 +46,10 @@ Result<void, Error> check_witness_shapes(const View& a, std::span<const T> x, T 
 
 // Σ_k R(j, k)·R(i, k), exact products with checked sums.
 Result<i128, Error> integer_row_product(const Matrix& r, std::size_t i, std::size_t j) {
-  i128 sum = 0;
-  for (std::size_t k = 0; k < r.cols(); ++k) {
-    auto left = matrix::entry(r, j, k);
-    if (!left) return fail(left.error());
-    auto right = matrix::entry(r, i, k);
-    if (!right) return fail(right.error());
-    auto next = numeric::add(sum, i128{*left} * *right);
-    if (!next) return next;
-    sum = *next;
-  }
-  return sum;
+  auto left = r.row(j);
+  auto right = r.row(i);
+  if (!left || !right) return fail(Error::DimensionMismatch);
+  return numeric::dot(*left, *right);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "matrix.hpp"
 
+#include "numeric.hpp"
+
 namespace quorvatrine {
 namespace matrix {
 
@@ -101,14 +103,14 @@ Result<i128, Error> Matrix::quadratic(std::span<const std::int64_t> x) const {
     for (std::size_t j = 0; j < cols_; ++j) {
       auto a = matrix::entry(*this, i, j);
       if (!a) return fail(a.error());
-      auto next = int128::add(row_sum, i128{*a} * x[j]);
-      if (!next) return fail(Error::Overflow);
+      auto next = numeric::add(row_sum, i128{*a} * x[j]);
+      if (!next) return next;
       row_sum = *next;
     }
-    auto term = int128::mul(i128{x[i]}, row_sum);
-    if (!term) return fail(Error::Overflow);
-    auto next = int128::add(total, *term);
-    if (!next) return fail(Error::Overflow);
+    auto term = numeric::mul(x[i], row_sum);
+    if (!term) return term;
+    auto next = numeric::add(total, *term);
+    if (!next) return next;
     total = *next;
   }
   return total;
