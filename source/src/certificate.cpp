@@ -1,22 +1,24 @@
 #include "certificate.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "numeric.hpp"
 #include "support/fault.hpp"
 
 namespace quorvatrine {
 
+namespace {
+
+// Debug names of Verdict, in declared order.
+constexpr const char* VERDICT_NAMES[] = {"Certified", "Refuted", "Inconclusive"};
+
+}  // namespace
+
 void debug_write(debug::Writer& out, Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Certified:
-      return out.unit("Certified");
-    case Verdict::Refuted:
-      return out.unit("Refuted");
-    case Verdict::Inconclusive:
-      return out.unit("Inconclusive");
-  }
-  throw InternalFault("Verdict holds no declared variant");
+  auto index = static_cast<std::size_t>(verdict);
+  ensure(index < std::size(VERDICT_NAMES), "unknown Verdict");
+  out.unit(VERDICT_NAMES[index]);
 }
 
 namespace certificate {

@@ -1,28 +1,32 @@
 #include "gram_witness.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "support/fault.hpp"
 
 namespace quorvatrine {
 namespace {
 
-const char* variant_name(GramWitnessError::Kind kind) {
-  switch (kind) {
-    case GramWitnessError::Kind::DimensionMismatch:
-      return "DimensionMismatch";
-    case GramWitnessError::Kind::InsufficientScratch:
-      return "InsufficientScratch";
-    case GramWitnessError::Kind::MissingStrictWitness:
-      return "MissingStrictWitness";
-    case GramWitnessError::Kind::AsymmetricBackground:
-      return "AsymmetricBackground";
-    case GramWitnessError::Kind::WitnessMismatch:
-      return "WitnessMismatch";
-    case GramWitnessError::Kind::Arithmetic:
-      return "Arithmetic";
-  }
-  throw InternalFault("unknown GramWitnessError");
+// Debug names and messages of GramWitnessError, in declared order; the
+// message of Arithmetic is that of the carried error.
+constexpr const char* GRAM_WITNESS_ERROR_NAMES[] = {
+    "DimensionMismatch", "InsufficientScratch", "MissingStrictWitness",
+    "AsymmetricBackground", "WitnessMismatch", "Arithmetic",
+};
+constexpr const char* GRAM_WITNESS_ERROR_MESSAGES[] = {
+    "dimension mismatch",
+    "insufficient Gram-witness scratch",
+    "a strict Gram witness is required",
+    "the background is not transpose-symmetric",
+    "the witness coordinates or invariants do not agree",
+    nullptr,
+};
+
+std::size_t position(GramWitnessError::Kind kind) {
+  auto index = static_cast<std::size_t>(kind);
+  ensure(index < std::size(GRAM_WITNESS_ERROR_NAMES), "unknown GramWitnessError");
+  return index;
 }
 
 }  // namespace
@@ -44,28 +48,16 @@ std::optional<WideError> GramWitnessError::source() const {
 }
 
 std::string GramWitnessError::message() const {
-  switch (kind_) {
-    case Kind::DimensionMismatch:
-      return "dimension mismatch";
-    case Kind::InsufficientScratch:
-      return "insufficient Gram-witness scratch";
-    case Kind::MissingStrictWitness:
-      return "a strict Gram witness is required";
-    case Kind::AsymmetricBackground:
-      return "the background is not transpose-symmetric";
-    case Kind::WitnessMismatch:
-      return "the witness coordinates or invariants do not agree";
-    case Kind::Arithmetic:
-      return quorvatrine::message(arithmetic_);
-  }
-  throw InternalFault("unknown GramWitnessError");
+  if (kind_ == Kind::Arithmetic) return quorvatrine::message(arithmetic_);
+  return GRAM_WITNESS_ERROR_MESSAGES[position(kind_)];
 }
 
 void debug_write(debug::Writer& out, const GramWitnessError& error) {
+  const char* name = GRAM_WITNESS_ERROR_NAMES[position(error.kind())];
   if (error.kind() == GramWitnessError::Kind::Arithmetic) {
-    out.tuple(variant_name(error.kind()), error.arithmetic_error());
+    out.tuple(name, error.arithmetic_error());
   } else {
-    out.unit(variant_name(error.kind()));
+    out.unit(name);
   }
 }
 
