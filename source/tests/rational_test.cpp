@@ -1,0 +1,130 @@
+#include "rational.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "error.hpp"
+#include "rational_oracle.hpp"
+#include "support/debug.hpp"
+
+namespace quorvatrine {
+namespace {
+
+constexpr std::int64_t I64_MIN = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t I64_MAX = std::numeric_limits<std::int64_t>::max();
+
+Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+
+TEST(Error, MessagesAndDebugTexts) {
+  EXPECT_EQ(message(Error::DimensionMismatch), "dimension mismatch");
+  EXPECT_EQ(message(Error::InvalidDomain), "invalid mathematical domain");
+  EXPECT_EQ(message(Error::Overflow), "arithmetic overflow");
+  EXPECT_EQ(debug_text(Error::DimensionMismatch), "DimensionMismatch");
+  EXPECT_EQ(debug_text(Error::InvalidDomain), "InvalidDomain");
+  EXPECT_EQ(debug_text(Error::Overflow), "Overflow");
+}
+
+TEST(Rational, CreateReducesAndRefusesBadDenominators) {
+  Rational half = q(2, 4);
+  EXPECT_EQ(half.numerator(), 1);
+  EXPECT_EQ(half.denominator(), 2);
+  EXPECT_EQ(q(0, 3), Rational::ZERO);
+  EXPECT_EQ(q(-6, 4), q(-3, 2));
+  EXPECT_EQ(Rational::create(1, -2).error(), Error::InvalidDomain);
+  EXPECT_EQ(Rational::create(1, 0).error(), Error::InvalidDomain);
+  EXPECT_EQ(Rational::create(0, 0).error(), Error::InvalidDomain);
+  // The most negative numerator is accepted and reduced in 128 bits.
+  EXPECT_EQ(q(I64_MIN, 2).numerator(), I64_MIN / 2);
+  EXPECT_EQ(q(I64_MIN, I64_MAX).denominator(), I64_MAX);
+  EXPECT_EQ(q(I64_MIN, 1).numerator(), I64_MIN);
+  EXPECT_EQ(Rational(), Rational::ZERO);
+}
+
+TEST(Rational, ArithmeticAndText) {
+  Rational a = q(1, 2);
+  Rational b = q(1, 3);
+  Rational sum = *a.checked_add(b);
+  EXPECT_GT(a, b);
+  EXPECT_EQ(*a.checked_sub(b), q(1, 6));
+  EXPECT_EQ(*a.checked_mul(b), q(1, 6));
+  EXPECT_EQ(*a.checked_div(b), q(3, 2));
+  EXPECT_EQ(*a.checked_neg(), q(-1, 2));
+  EXPECT_EQ(to_string(a) + " + " + to_string(b) + " = " + to_string(sum), "1/2 + 1/3 = 5/6");
+  EXPECT_EQ(to_string(q(2)), "2/1");
+  EXPECT_EQ(to_string(Rational::ZERO), "0/1");
+  EXPECT_EQ(to_string(q(-1, 2)), "-1/2");
+  EXPECT_EQ(to_string(q(I64_MIN)), "-9223372036854775808/1");
+  EXPECT_EQ(std::max(a, b), a);
+  EXPECT_EQ(std::min(a, b), b);
+  EXPECT_EQ(debug_text(a), "Rational { numerator: 1, denominator: 2 }");
+  EXPECT_EQ(debug_text(q(-3, 4)), "Rational { numerator: -3, denominator: 4 }");
+}
+
+TEST(Rational, FailuresAtTheLimits) {
+  struct Case {
+    const char* name;
+    Result<Rational, Error> result;
+    Error expected;
+  };
+  Rational tiny = q(1, 10000000000);
+  const Case cases[] = {
+      {"divide by zero", q(1, 2).checked_div(Rational::ZERO), Error::InvalidDomain},
+      {"zero by zero", Rational::ZERO.checked_div(Rational::ZERO), Error::InvalidDomain},
+      {"negate most negative", Rational::from_integer(I64_MIN).checked_neg(), Error::Overflow},
+      {"square of 1/10^10", tiny.checked_mul(tiny), Error::Overflow},
+      {"one over most negative", Rational::ONE.checked_div(q(I64_MIN)), Error::Overflow},
+      {"max plus one", q(I64_MAX).checked_add(Rational::ONE), Error::Overflow},
+      {"min minus one", q(I64_MIN).checked_sub(Rational::ONE), Error::Overflow},
+      {"denominators multiply out", q(1, I64_MAX).checked_add(q(1, I64_MAX - 1)), Error::Overflow},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result.ok()) << c.name;
+    EXPECT_EQ(c.result.error(), c.expected) << c.name;
+  }
+  // Only the reduced result must fit: these intermediates exceed 64 bits.
+  EXPECT_EQ(*q(I64_MIN).checked_div(q(I64_MIN)), Rational::ONE);
+  EXPECT_EQ(*q(I64_MAX, 3).checked_mul(q(3, I64_MAX)), Rational::ONE);
+  EXPECT_EQ(*q(I64_MIN).checked_add(q(I64_MAX)), q(-1));
+  EXPECT_EQ(*q(1, I64_MAX).checked_sub(q(1, I64_MAX)), Rational::ZERO);
+  EXPECT_EQ(*q(-2).checked_div(q(I64_MIN)), q(1, std::int64_t{1} << 62));
+}
+
+// Every operation equals the GMP value when that fits 64 bits and is Overflow
+// exactly when it does not.
+TEST(Rational, AgreesWithGmpOnRandomOperands) {
+  oracle::Operands random(0x5eed0111);
+  for (int round = 0; round < 20000; ++round) {
+    int bits = round % 3 == 0 ? 64 : round % 3 == 1 ? 33 : 12;
+    Rational a = random.rational(bits);
+    Rational b = random.rational(bits);
+    mpq_class x = oracle::to_mpq(a);
+    mpq_class y = oracle::to_mpq(b);
+
+    auto expect = [&](const char* op, const Result<Rational, Error>& got, const mpq_class& exact) {
+      auto fits = oracle::to_rational(exact);
+      if (fits) {
+        ASSERT_TRUE(got.ok()) << op << " " << to_string(a) << " " << to_string(b);
+        EXPECT_EQ(*got, *fits) << op;
+      } else {
+        ASSERT_FALSE(got.ok()) << op << " " << to_string(a) << " " << to_string(b);
+        EXPECT_EQ(got.error(), Error::Overflow) << op;
+      }
+    };
+    expect("add", a.checked_add(b), x + y);
+    expect("sub", a.checked_sub(b), x - y);
+    expect("mul", a.checked_mul(b), x * y);
+    expect("neg", a.checked_neg(), -x);
+    if (b == Rational::ZERO) {
+      EXPECT_EQ(a.checked_div(b).error(), Error::InvalidDomain);
+    } else {
+      expect("div", a.checked_div(b), x / y);
+    }
+    int order = cmp(x, y);
+    EXPECT_EQ(a < b, order < 0);
+    EXPECT_EQ(a == b, order == 0);
+  }
+}
+
+}  // namespace
+}  // namespace quorvatrine
