@@ -4,6 +4,7 @@
 
 #include "core_ops/errors.hpp"
 #include "core_ops/linear_ops.hpp"
+#include "core_ops/schur_ops.hpp"
 
 namespace quorvatrine::core_ops {
 namespace {
@@ -19,6 +20,7 @@ struct Operation {
 // operations and "cookbook" among them, answers as unknown.
 constexpr Operation OPERATIONS[] = {
     {"rank_check", rank_check},
+    {"gram", gram},
 };
 
 }  // namespace
