@@ -162,6 +162,9 @@ class OperationError {
 using OperationResult = Result<json::Value, OperationError>;
 
 // The failure of a handler's own message.
-inline Failure<MessageError> message_failure(std::string text) { return fail(MessageError(std::move(text))); }
+inline Failure<MessageError> message_failure(std::string_view text) { return fail(MessageError(std::string(text))); }
+
+// What an operation answers when the re-check of something it built says no.
+inline constexpr std::string_view CHECK_FAILED = "generated certificate failed verification";
 
 }  // namespace quorvatrine

@@ -133,6 +133,8 @@ json::Array rational_texts(std::span<const Rational128> values) {
   return texts;
 }
 
+json::Array index_list(std::span<const std::size_t> indices) { return json::Array(indices.begin(), indices.end()); }
+
 json::Array matrix_rows_text(std::span<const Rational128> entries, std::size_t width, std::size_t first_row,
                              std::size_t end_row) {
   json::Array rows;

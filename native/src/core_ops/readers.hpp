@@ -96,6 +96,8 @@ Result<Rational128Matrix, WideError> matrix_view(const ParsedMatrix& matrix);
 json::Value rational_text(const Rational128& value);
 // A vector as a JSON array of rational strings.
 json::Array rational_texts(std::span<const Rational128> values);
+// Indices as a JSON array of integers.
+json::Array index_list(std::span<const std::size_t> indices);
 // Rows first_row up to end_row of a row-major matrix of `width` columns, each
 // as an array of rational strings; an index product that overflows or a row
 // beyond the entries is an internal fault.

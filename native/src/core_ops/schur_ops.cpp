@@ -29,7 +29,7 @@ OperationResult gram(const json::Object& arguments) {
   if (auto checked = block->check_witness(*claim, direction); !checked) return fail(checked.error());
   auto energy = block->energy(direction);
   if (!energy) return fail(energy.error());
-  if (*energy != claim->energy) return message_failure("generated certificate failed verification");
+  if (*energy != claim->energy) return message_failure(CHECK_FAILED);
 
   return json::Value(json::Object{
       {"determinant", rational_text(claim->determinant)},
