@@ -38,9 +38,20 @@
 
 namespace quorvatrine::verifier::wire {
 
-struct Member;
+class Value;
 
-// The members of an object, unique keys in ascending byte order.
+// One member of an object. A template, so that it is instantiated only once
+// Value is complete.
+template <class V>
+struct BasicMember {
+  std::string key;
+  V value;
+  friend bool operator==(const BasicMember&, const BasicMember&) = default;
+};
+using Member = BasicMember<Value>;
+
+// The members of an object, unique keys in ascending byte order. Its bodies
+// follow Value, which they need complete.
 class Object {
  public:
   Object() = default;
@@ -51,8 +62,8 @@ class Object {
   bool insert(std::string key, Value value);
   const Value* find(std::string_view key) const;
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   const Member* begin() const;
   const Member* end() const;
 
@@ -61,7 +72,7 @@ class Object {
  private:
   friend class Reader;
   // Takes members whose keys are already unique and sorted.
-  explicit Object(std::vector<Member> sorted) : members_(std::move(sorted)) {}
+  explicit Object(std::vector<Member> sorted);
 
   std::vector<Member> members_;
 };
@@ -107,11 +118,7 @@ class Value {
   std::variant<std::monostate, bool, __int128, std::string, Array, Object> data_;
 };
 
-struct Member {
-  std::string key;
-  Value value;
-  friend bool operator==(const Member&, const Member&) = default;
-};
+inline Object::Object(std::vector<Member> sorted) : members_(std::move(sorted)) {}
 
 inline Object::Object(std::initializer_list<Member> members) {
   for (const Member& member : members) ensure(insert(member.key, member.value), "object built with a repeated key");
@@ -131,6 +138,8 @@ inline const Value* Object::find(std::string_view key) const {
   return at != members_.end() && at->key == key ? &at->value : nullptr;
 }
 
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
 inline const Member* Object::begin() const { return members_.data(); }
 inline const Member* Object::end() const { return members_.data() + members_.size(); }
 inline bool operator==(const Object& left, const Object& right) { return left.members_ == right.members_; }
@@ -676,6 +685,14 @@ Result<std::tuple<ValueRef<Names>...>> fields(const Value& value, const Names&..
     return std::tuple<ValueRef<Names>...>(*found[I]...);
   }(std::index_sequence_for<Names...>{});
 }
+
+// The accessors answer views into the value, so they refuse temporaries.
+template <std::size_t N>
+void fields(const Value&&, const std::array<std::string_view, N>&) = delete;
+template <class... Names>
+void fields(const Value&&, const Names&...) = delete;
+void array(const Value&&) = delete;
+void string(const Value&&) = delete;
 
 inline Result<std::span<const Value>> array(const Value& value) {
   const Value::Array* elements = value.as_array();

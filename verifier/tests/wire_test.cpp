@@ -261,20 +261,23 @@ TEST(Accessors, Fields) {
   EXPECT_EQ(outcome(fields(object, "a", "b")), refused);                 // one extra key
   EXPECT_EQ(outcome(fields(object, "a", "b", "c", "d")), refused);       // one missing key
   EXPECT_EQ(outcome(fields(object, "a", "b", "d")), refused);            // another key
-  EXPECT_EQ(outcome(fields(Value::Array{1, 2}, "a", "b")), refused);     // not an object
-  EXPECT_EQ(outcome(fields(Value(), "a", "b")), refused);
+  const Value array_value = Value::Array{1, 2}, null_value;
+  EXPECT_EQ(outcome(fields(array_value, "a", "b")), refused);  // not an object
+  EXPECT_EQ(outcome(fields(null_value, "a", "b")), refused);
   Object eight;
   for (const char* key : {"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8"}) eight.insert(key, key);
-  auto [k8, k1, k2, k3, k4, k5, k6, k7] = *fields(Value(eight), "k8", "k1", "k2", "k3", "k4", "k5", "k6", "k7");
+  const Value eight_keys = eight;
+  auto [k8, k1, k2, k3, k4, k5, k6, k7] = *fields(eight_keys, "k8", "k1", "k2", "k3", "k4", "k5", "k6", "k7");
   EXPECT_EQ(k8, Value("k8"));
   EXPECT_EQ(k3, Value("k3"));
 }
 
 TEST(Accessors, ArrayStringIndex) {
-  EXPECT_EQ(array(Value::Array{1, 2})->size(), 2u);
-  EXPECT_EQ(outcome(array(Object{})), "invalid_input: expected an array");
-  EXPECT_EQ(*string(Value("x")), "x");
-  EXPECT_EQ(outcome(string(Value(3))), "invalid_input: expected a string");
+  const Value pair = Value::Array{1, 2}, object = Object{}, text = "x", three = 3;
+  EXPECT_EQ(array(pair)->size(), 2u);
+  EXPECT_EQ(outcome(array(object)), "invalid_input: expected an array");
+  EXPECT_EQ(*string(text), "x");
+  EXPECT_EQ(outcome(string(three)), "invalid_input: expected a string");
 
   const std::pair<Value, std::string> cases[] = {
       {Value(0), "ok"},
