@@ -322,8 +322,13 @@ class Arithmetic {
     ensure(rows.size() == columns.size(), "minor with unequal index counts");
     const std::size_t s = rows.size();
     Matrix minor(s, Vector(s));
-    for (std::size_t p = 0; p < s; ++p)
-      for (std::size_t q = 0; q < s; ++q) minor[p][q] = matrix.at(rows[p]).at(columns[q]);
+    for (std::size_t p = 0; p < s; ++p) {
+      ensure(rows[p] < matrix.size(), "minor row out of range");
+      for (std::size_t q = 0; q < s; ++q) {
+        ensure(columns[q] < matrix[rows[p]].size(), "minor column out of range");
+        minor[p][q] = matrix[rows[p]][columns[q]];
+      }
+    }
     for (std::size_t c = 0; c < s; ++c) {
       std::size_t pivot = c;
       while (pivot < s && minor[pivot][c].is_zero()) ++pivot;
@@ -350,6 +355,7 @@ class Arithmetic {
   // diagonal is compared. Three ticks per reconstruction term.
   Result<void> ldl(const Matrix& matrix, const wire::Value& witness, bool semidefinite) {
     const std::size_t n = matrix.size();
+    for (const Vector& row : matrix) ensure(row.size() == n, "LDL check of a matrix that is not square");
     auto [lower_value, diagonal_value] = VERIFIER_TRY(wire::fields(witness, "lower", "diagonal"));
     Matrix lower = VERIFIER_TRY(this->matrix(lower_value, n, n));
     Vector diagonal = VERIFIER_TRY(vector(diagonal_value, n));
@@ -372,7 +378,7 @@ class Arithmetic {
           Scalar term = VERIFIER_TRY(mul(diagonal[k], product));
           sum = VERIFIER_TRY(add(sum, term));
         }
-        VERIFIER_TRY(require(sum == matrix[i].at(j), Status::Rejected, "LDL factors do not reconstruct the matrix"));
+        VERIFIER_TRY(require(sum == matrix[i][j], Status::Rejected, "LDL factors do not reconstruct the matrix"));
       }
     }
     return {};

@@ -85,7 +85,7 @@ class Value {
   Value() = default;
   Value(std::nullptr_t) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>)
+    requires(sizeof(T) <= 8 && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>)
   Value(T integer) : data_(static_cast<__int128>(integer)) {}
   Value(std::string text) : data_(std::move(text)) {}
   Value(std::string_view text) : data_(std::string(text)) {}
@@ -114,6 +114,10 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  friend class Reader;
+  // A parsed integer, in [-2^63, 2^64 - 1].
+  explicit Value(__int128 integer) : data_(integer) {}
+
   // The alternatives in the order of Kind.
   std::variant<std::monostate, bool, __int128, std::string, Array, Object> data_;
 };
@@ -192,6 +196,7 @@ inline constexpr std::string_view WIRE_BYTE_BUDGET = "wire byte budget exceeded"
 inline constexpr std::string_view NESTING_BUDGET = "JSON nesting budget exceeded";
 inline constexpr std::string_view NODE_BUDGET = "JSON node budget exceeded";
 inline constexpr std::string_view ENCODED_LIMIT = "encoded bytes exceed the hard wire limit";
+inline constexpr std::string_view UNSUPPORTED_VALUE = "unsupported wire value";
 
 // ---- UTF-8 ----
 
@@ -381,10 +386,10 @@ inline Result<void> inspect(const Value& value, const Limits& limits) {
       case Value::Kind::Integer: {
         __int128 integer = *current->as_integer();
         VERIFIER_TRY(require(integer >= -MAX_SAFE_INTEGER && integer <= MAX_SAFE_INTEGER, Status::InvalidInput,
-                             "unsupported wire value"));
+                             UNSUPPORTED_VALUE));
         break;
       }
-      case Value::Kind::Boolean: return VerificationError(Status::InvalidInput, "unsupported wire value");
+      case Value::Kind::Boolean: return VerificationError(Status::InvalidInput, UNSUPPORTED_VALUE);
     }
     VERIFIER_TRY(require(visited + stack.size() <= limits.nodes, Status::ResourceLimit, NODE_BUDGET));
   }
