@@ -11,7 +11,7 @@ constexpr const char* PROJECTION_ERROR_NAMES[] = {"Arithmetic", "Elimination", "
 
 const char* variant_name(ProjectionError::Kind kind) {
   auto index = static_cast<std::size_t>(kind);
-  ensure(index < std::size(PROJECTION_ERROR_NAMES), "unknown ProjectionError");
+  ensure(index < std::size(PROJECTION_ERROR_NAMES), "enumeration value without a name");
   return PROJECTION_ERROR_NAMES[index];
 }
 
