@@ -3,53 +3,24 @@
 #include <random>
 #include <vector>
 
+#include "congruence_fixtures.hpp"
 #include "gmp_oracle.hpp"
 #include "inertia.hpp"
-#include "inertia_printing.hpp"
 #include "printing.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+using fixtures::integers;
+using fixtures::Owned;
+using fixtures::q;
+using Buffers = fixtures::CongruenceBuffers;
+
 constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
 
-struct Owned {
-  std::size_t rows, cols;
-  std::vector<Rational128> data;
-  Rational128Matrix view() const { return Rational128Matrix::create(rows, cols, data).value(); }
-};
-
 Owned square(std::size_t n, std::vector<Rational128> entries) { return Owned{n, n, std::move(entries)}; }
-Owned integers(std::size_t n, std::vector<i128> entries) {
-  Owned m{n, n, {}};
-  for (i128 e : entries) m.data.push_back(q(e));
-  return m;
-}
-
-// Owned zeroed storage of the sizes congruence_workspace_size names.
-struct Buffers {
-  explicit Buffers(std::size_t n) {
-    auto size = inertia::congruence_workspace_size(n).value();
-    permutation.resize(size.permutation);
-    lower.resize(size.lower);
-    pivots.resize(size.pivots);
-    integers.resize(size.rank.integers);
-    indices.resize(size.rank.indices);
-    rationals.resize(size.rank.rationals);
-  }
-  CongruenceOutput outputs() { return {permutation, lower, pivots}; }
-  RankWorkspace rank() { return {integers, indices, rationals}; }
-  CongruenceCertificate certificate() const { return {permutation, lower, pivots}; }
-
-  std::vector<std::size_t> permutation;
-  std::vector<Rational128> lower;
-  std::vector<PivotBlock> pivots;
-  std::vector<i128> integers;
-  std::vector<std::size_t> indices;
-  std::vector<Rational128> rationals;
-};
+Owned integers(std::size_t n, const std::vector<i128>& entries) { return integers(n, n, entries); }
 
 Result<CongruenceFactor, InertiaError> factor(const Rational128Matrix& form, Buffers& buffers) {
   return inertia::symmetric_congruence_into(form, buffers.outputs(), buffers.rank());
