@@ -8,6 +8,7 @@
 
 #include "inertia.hpp"
 #include "pencil.hpp"
+#include "schur_classify.hpp"
 #include "support/debug.hpp"
 #include "sylvester.hpp"
 #include "wide.hpp"
@@ -22,6 +23,11 @@ inline void PrintTo(const InertiaError& value, std::ostream* out) { *out << debu
 inline void PrintTo(const PencilError& value, std::ostream* out) { *out << debug_text(value); }
 inline void PrintTo(const KernelVerdict& value, std::ostream* out) { *out << debug_text(value); }
 inline void PrintTo(const SylvesterError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const ShellError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const RegularShellEntry& value, std::ostream* out) {
+  *out << "{ scalar: " << debug_text(value.scalar) << ", determinant: " << debug_text(value.determinant)
+       << ", inertia: " << debug_text(value.inertia) << " }";
+}
 
 namespace fixtures {
 

@@ -318,7 +318,7 @@ TEST(InertiaText, MessagesAndDebugTexts) {
 
   EXPECT_THROW((void)PivotBlock::zero().value(), InternalFault);
   EXPECT_THROW((void)CongruenceVerdict::verified({}).rejection(), InternalFault);
-  EXPECT_THROW((void)InertiaError::not_square().wide_error(), InternalFault);
+  EXPECT_THROW((void)InertiaError::not_square().arithmetic_error(), InternalFault);
 }
 
 // ---- Independent oracles over GMP rationals --------------------------------
