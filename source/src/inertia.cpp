@@ -129,7 +129,7 @@ std::size_t InertiaError::available() const {
   ensure(kind_ == Kind::InsufficientWorkspace, "available length of an InertiaError without one");
   return available_;
 }
-WideError InertiaError::wide_error() const {
+WideError InertiaError::arithmetic_error() const {
   ensure(kind_ == Kind::Arithmetic, "WideError of an InertiaError without one");
   return wide_;
 }
@@ -169,7 +169,7 @@ void debug_write(debug::Writer& out, const InertiaError& error) {
                  debug::field("available", error.available()));
       return;
     case InertiaError::Kind::Arithmetic:
-      out.tuple(name, error.wide_error());
+      out.tuple(name, error.arithmetic_error());
       return;
     case InertiaError::Kind::IndependentRank:
       out.tuple(name, error.elimination_error());
@@ -457,7 +457,8 @@ Result<CongruenceVerdict, InertiaError> check_reconstruction(const Rational128Ma
 Result<CongruenceWorkspaceSize, InertiaError> congruence_workspace_size(std::size_t order) {
   auto sizes = order_sizes(order);
   if (!sizes) return fail(sizes.error());
-  return CongruenceWorkspaceSize{order, sizes->square, order, RankWorkspaceSize{sizes->square, sizes->twice, sizes->square}};
+  return CongruenceWorkspaceSize{order, sizes->square, order,
+                                 RankWorkspaceSize{sizes->square, sizes->twice, sizes->square}};
 }
 
 Result<CongruenceFactor, InertiaError> symmetric_congruence_into(const Rational128Matrix& form,
@@ -489,8 +490,7 @@ Result<CongruenceFactor, InertiaError> symmetric_congruence_into(const Rational1
 }
 
 Result<CongruenceVerdict, InertiaError> check_congruence(const Rational128Matrix& form,
-                                                         const CongruenceCertificate& certificate,
-                                                         RankWorkspace rank) {
+                                                         const CongruenceCertificate& certificate, RankWorkspace rank) {
   auto sizes = symmetric_order(form);
   if (!sizes) return fail(sizes.error());
   std::size_t n = sizes->n;

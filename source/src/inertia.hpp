@@ -85,20 +85,6 @@ struct CongruenceCertificate {
   std::span<const PivotBlock> pivots;
 };
 
-// A verified inertia with its certificate, borrowing the caller's outputs.
-class CongruenceFactor {
- public:
-  CongruenceFactor(Inertia inertia, CongruenceCertificate certificate)
-      : inertia_(inertia), certificate_(certificate) {}
-
-  const Inertia& inertia() const { return inertia_; }
-  const CongruenceCertificate& certificate() const { return certificate_; }
-
- private:
-  Inertia inertia_;
-  CongruenceCertificate certificate_;
-};
-
 // Slice lengths for order n: n, n², n and the rank workspace (n², 2n, n²).
 struct CongruenceWorkspaceSize {
   std::size_t permutation = 0;
@@ -151,7 +137,9 @@ class CongruenceVerdict {
   static CongruenceVerdict verified(Inertia inertia) {
     return CongruenceVerdict(Kind::Verified, inertia, CongruenceRejection::shape());
   }
-  static CongruenceVerdict rejected(CongruenceRejection reason) { return CongruenceVerdict(Kind::Rejected, {}, reason); }
+  static CongruenceVerdict rejected(CongruenceRejection reason) {
+    return CongruenceVerdict(Kind::Rejected, {}, reason);
+  }
 
   Kind kind() const { return kind_; }
   bool is_verified() const { return kind_ == Kind::Verified; }
@@ -174,7 +162,14 @@ void debug_write(debug::Writer& out, const CongruenceVerdict& verdict);
 
 class InertiaError {
  public:
-  enum class Kind : std::uint8_t { NotSquare, NotSymmetric, InsufficientWorkspace, Arithmetic, IndependentRank, Rejected };
+  enum class Kind : std::uint8_t {
+    NotSquare,
+    NotSymmetric,
+    InsufficientWorkspace,
+    Arithmetic,
+    IndependentRank,
+    Rejected
+  };
 
   static InertiaError not_square() { return InertiaError(Kind::NotSquare); }
   static InertiaError not_symmetric() { return InertiaError(Kind::NotSymmetric); }
@@ -188,7 +183,7 @@ class InertiaError {
   CongruenceScratch scratch() const;
   std::size_t required() const;
   std::size_t available() const;
-  WideError wide_error() const;
+  WideError arithmetic_error() const;
   const EliminationError& elimination_error() const;
   const CongruenceRejection& rejection() const;
 
@@ -210,21 +205,42 @@ class InertiaError {
 
 void debug_write(debug::Writer& out, const InertiaError& error);
 
-namespace inertia {
+class CongruenceFactor;
 
-// All lengths 0 for n = 0; IndependentRank(SizeOverflow) when n² or 2n overflows.
-Result<CongruenceWorkspaceSize, InertiaError> congruence_workspace_size(std::size_t order);
+namespace inertia {
 
 // P A Pᵀ = L D Lᵀ of the symmetric form into `outputs`, self-checked. On an
 // error the outputs and the rank workspace hold unspecified values.
 Result<CongruenceFactor, InertiaError> symmetric_congruence_into(const Rational128Matrix& form,
                                                                  CongruenceOutput outputs, RankWorkspace rank);
 
+}  // namespace inertia
+
+// A verified inertia with its certificate, borrowing the caller's outputs;
+// made only by symmetric_congruence_into once its check accepted it.
+class CongruenceFactor {
+ public:
+  const Inertia& inertia() const { return inertia_; }
+  const CongruenceCertificate& certificate() const { return certificate_; }
+
+ private:
+  CongruenceFactor(Inertia inertia, CongruenceCertificate certificate) : inertia_(inertia), certificate_(certificate) {}
+  friend Result<CongruenceFactor, InertiaError> inertia::symmetric_congruence_into(const Rational128Matrix&,
+                                                                                   CongruenceOutput, RankWorkspace);
+
+  Inertia inertia_;
+  CongruenceCertificate certificate_;
+};
+
+namespace inertia {
+
+// All lengths 0 for n = 0; IndependentRank(SizeOverflow) when n² or 2n overflows.
+Result<CongruenceWorkspaceSize, InertiaError> congruence_workspace_size(std::size_t order);
+
 // Verifies a certificate independently of how it was made: its structure,
 // the entry-by-entry rebuild of P A Pᵀ and the rank of A.
 Result<CongruenceVerdict, InertiaError> check_congruence(const Rational128Matrix& form,
-                                                         const CongruenceCertificate& certificate,
-                                                         RankWorkspace rank);
+                                                         const CongruenceCertificate& certificate, RankWorkspace rank);
 
 }  // namespace inertia
 }  // namespace quorvatrine

@@ -49,8 +49,8 @@ void debug_write(debug::Writer& out, const PencilError& error) {
 namespace pencil {
 
 Result<GeneralizedPair, PencilError> check_generalized_pair(const Rational128Matrix& form,
-                                                            const Rational128Matrix& metric,
-                                                            CongruenceOutput outputs, RankWorkspace rank) {
+                                                            const Rational128Matrix& metric, CongruenceOutput outputs,
+                                                            RankWorkspace rank) {
   std::size_t n = form.rows();
   if (form.cols() != n || metric.rows() != n || metric.cols() != n) return fail(PencilError::dimension_mismatch());
   if (!form.is_symmetric()) return fail(PencilError::asymmetric_form());

@@ -62,8 +62,8 @@ namespace pencil {
 // the metric's congruence (its NotSymmetric is AsymmetricMetric, any other
 // failure MetricVerification), every eigenvalue of the metric positive.
 Result<GeneralizedPair, PencilError> check_generalized_pair(const Rational128Matrix& form,
-                                                            const Rational128Matrix& metric,
-                                                            CongruenceOutput outputs, RankWorkspace rank);
+                                                            const Rational128Matrix& metric, CongruenceOutput outputs,
+                                                            RankWorkspace rank);
 
 }  // namespace pencil
 
@@ -78,8 +78,8 @@ class GeneralizedPair {
  private:
   GeneralizedPair(const Rational128Matrix& form, const Rational128Matrix& metric) : form_(form), metric_(metric) {}
   friend Result<GeneralizedPair, PencilError> pencil::check_generalized_pair(const Rational128Matrix&,
-                                                                             const Rational128Matrix&,
-                                                                             CongruenceOutput, RankWorkspace);
+                                                                             const Rational128Matrix&, CongruenceOutput,
+                                                                             RankWorkspace);
 
   Rational128Matrix form_;
   Rational128Matrix metric_;

@@ -103,7 +103,7 @@ std::size_t SylvesterError::available() const {
   ensure(kind_ == Kind::InsufficientWorkspace, "available length of a SylvesterError without one");
   return second_;
 }
-WideError SylvesterError::wide_error() const {
+WideError SylvesterError::arithmetic_error() const {
   ensure(kind_ == Kind::Arithmetic, "WideError of a SylvesterError without one");
   return wide_;
 }
@@ -144,7 +144,7 @@ void debug_write(debug::Writer& out, const SylvesterError& error) {
                  debug::field("available", error.available()));
       return;
     case SylvesterError::Kind::Arithmetic:
-      out.tuple(name, error.wide_error());
+      out.tuple(name, error.arithmetic_error());
       return;
     case SylvesterError::Kind::Rank:
       out.tuple(name, error.elimination_error());

@@ -91,7 +91,7 @@ class SylvesterError {
   SylvesterScratch scratch() const;
   std::size_t required() const;
   std::size_t available() const;
-  WideError wide_error() const;
+  WideError arithmetic_error() const;
   const EliminationError& elimination_error() const;
 
   std::string message() const;

@@ -1,3 +1,5 @@
+#include "inertia.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,6 @@
 
 #include "congruence_fixtures.hpp"
 #include "gmp_oracle.hpp"
-#include "inertia.hpp"
 #include "printing.hpp"
 #include "wide.hpp"
 
@@ -47,8 +48,8 @@ TEST(SymmetricCongruence, FactorsOfSmallFormsFromFirstPrinciples) {
   Buffers b3(3);
   auto paired = factor(pair.view(), b3);
   ASSERT_TRUE(paired.ok()) << debug_text(paired.error());
-  EXPECT_EQ(b3.pivots, (std::vector<PivotBlock>{PivotBlock::zero_diagonal_pair(q(2)),
-                                                 PivotBlock::pair_continuation(), PivotBlock::zero()}));
+  EXPECT_EQ(b3.pivots, (std::vector<PivotBlock>{PivotBlock::zero_diagonal_pair(q(2)), PivotBlock::pair_continuation(),
+                                                PivotBlock::zero()}));
   EXPECT_EQ(paired->inertia(), counts(1, 1, 1));
   EXPECT_EQ(*check(pair.view(), b3, paired->certificate()), CongruenceVerdict::verified(counts(1, 1, 1)));
 
@@ -81,11 +82,11 @@ TEST(SymmetricCongruence, FactorsOfSmallFormsFromFirstPrinciples) {
   ASSERT_TRUE(blocks.ok()) << debug_text(blocks.error());
   EXPECT_EQ(b4.permutation, (std::vector<std::size_t>{0, 2, 3, 1}));
   EXPECT_EQ(b4.pivots, (std::vector<PivotBlock>{PivotBlock::scalar(q(1)), PivotBlock::zero_diagonal_pair(q(3)),
-                                                 PivotBlock::pair_continuation(), PivotBlock::zero()}));
+                                                PivotBlock::pair_continuation(), PivotBlock::zero()}));
   EXPECT_EQ(b4.lower, (std::vector<Rational128>{q(1), q(0), q(0), q(0),  //
-                                                 q(1), q(1), q(0), q(0),  //
-                                                 q(2), q(0), q(1), q(0),  //
-                                                 q(0), q(0), q(0), q(1)}));
+                                                q(1), q(1), q(0), q(0),  //
+                                                q(2), q(0), q(1), q(0),  //
+                                                q(0), q(0), q(0), q(1)}));
   EXPECT_EQ(blocks->inertia(), counts(2, 1, 1));
 
   // Couplings at (0, 3) and (1, 2): rows are scanned first, so (0, 3) wins.
@@ -93,8 +94,9 @@ TEST(SymmetricCongruence, FactorsOfSmallFormsFromFirstPrinciples) {
   auto two_pairs = factor(couplings.view(), b4);
   ASSERT_TRUE(two_pairs.ok());
   EXPECT_EQ(b4.permutation, (std::vector<std::size_t>{0, 3, 2, 1}));
-  EXPECT_EQ(b4.pivots, (std::vector<PivotBlock>{PivotBlock::zero_diagonal_pair(q(1)), PivotBlock::pair_continuation(),
-                                                 PivotBlock::zero_diagonal_pair(q(2)), PivotBlock::pair_continuation()}));
+  EXPECT_EQ(b4.pivots,
+            (std::vector<PivotBlock>{PivotBlock::zero_diagonal_pair(q(1)), PivotBlock::pair_continuation(),
+                                     PivotBlock::zero_diagonal_pair(q(2)), PivotBlock::pair_continuation()}));
   EXPECT_EQ(two_pairs->inertia(), counts(2, 2, 0));
 
   // A transposed view of a symmetric form is the same form; rational entries.
@@ -201,22 +203,43 @@ TEST(CongruenceCheck, RejectsEachKindOfWrongCertificate) {
       {"diagonal not one", permutation, diagonal, pivots, rejected(CongruenceRejection::lower_factor())},
       {"coupled pair rows", permutation, in_pair, pivots, rejected(CongruenceRejection::lower_factor())},
       {"zero block coupled", permutation, in_zero, {zero, zero, zero}, rejected(CongruenceRejection::lower_factor())},
-      {"scalar after zero", permutation, lower, {zero, zero, PivotBlock::scalar(q(1))},
+      {"scalar after zero",
+       permutation,
+       lower,
+       {zero, zero, PivotBlock::scalar(q(1))},
        rejected(CongruenceRejection::pivot_blocks())},
-      {"zero scalar", permutation, lower, {PivotBlock::scalar(q(0)), next, zero},
+      {"zero scalar",
+       permutation,
+       lower,
+       {PivotBlock::scalar(q(0)), next, zero},
        rejected(CongruenceRejection::pivot_blocks())},
-      {"zero coupling", permutation, lower, {PivotBlock::zero_diagonal_pair(q(0)), next, zero},
+      {"zero coupling",
+       permutation,
+       lower,
+       {PivotBlock::zero_diagonal_pair(q(0)), next, zero},
        rejected(CongruenceRejection::pivot_blocks())},
-      {"pair without continuation", permutation, lower, {pair, zero, zero},
+      {"pair without continuation",
+       permutation,
+       lower,
+       {pair, zero, zero},
        rejected(CongruenceRejection::pivot_blocks())},
       {"pair at the end", permutation, lower, {zero, zero, pair}, rejected(CongruenceRejection::pivot_blocks())},
       {"lone continuation", permutation, lower, {next, zero, zero}, rejected(CongruenceRejection::pivot_blocks())},
-      {"pair value", permutation, lower, {PivotBlock::zero_diagonal_pair(q(3)), next, zero},
+      {"pair value",
+       permutation,
+       lower,
+       {PivotBlock::zero_diagonal_pair(q(3)), next, zero},
        rejected(CongruenceRejection::reconstruction(1, 0))},
-      {"pair as two scalars", permutation, lower,
-       {PivotBlock::scalar(q(2)), PivotBlock::scalar(q(-2)), zero}, rejected(CongruenceRejection::reconstruction(0, 0))},
+      {"pair as two scalars",
+       permutation,
+       lower,
+       {PivotBlock::scalar(q(2)), PivotBlock::scalar(q(-2)), zero},
+       rejected(CongruenceRejection::reconstruction(0, 0))},
       {"reordered", {1, 0, 2}, lower, pivots, CongruenceVerdict::verified(counts(1, 1, 1))},
-      {"zero block too short", permutation, lower, {PivotBlock::scalar(q(1)), zero, zero},
+      {"zero block too short",
+       permutation,
+       lower,
+       {PivotBlock::scalar(q(1)), zero, zero},
        rejected(CongruenceRejection::reconstruction(0, 0))},
   };
   for (const Case& c : cases) {
@@ -256,8 +279,7 @@ TEST(SymmetricCongruence, OverflowEndsInTheErrorValue) {
   Owned scales = square(2, {q(1, p), q(1, r), q(1, r), q(0)});
   auto ranked = factor(scales.view(), b2);
   EXPECT_EQ(ranked.error(), InertiaError::independent_rank(EliminationError::capacity(EliminationStep::RowScale)));
-  EXPECT_EQ(ranked.error().message(),
-            "independent rank failed: exact arithmetic capacity exceeded during RowScale");
+  EXPECT_EQ(ranked.error().message(), "independent rank failed: exact arithmetic capacity exceeded during RowScale");
 
   // A certificate whose rebuild overflows is an error of the check.
   Owned small = integers(2, {2, 0, 0, 1});
@@ -287,7 +309,8 @@ TEST(InertiaText, MessagesAndDebugTexts) {
       {InertiaError::arithmetic(WideError::Overflow), "Arithmetic(Overflow)"},
       {InertiaError::independent_rank(EliminationError::capacity(EliminationStep::RowScale)),
        "IndependentRank(Capacity(RowScale))"},
-      {InertiaError::rejected(CongruenceRejection::reconstruction(1, 0)), "Rejected(Reconstruction { row: 1, column: 0 })"},
+      {InertiaError::rejected(CongruenceRejection::reconstruction(1, 0)),
+       "Rejected(Reconstruction { row: 1, column: 0 })"},
   };
   for (const auto& [error, text] : errors) EXPECT_EQ(debug_text(error), text);
 
@@ -570,7 +593,7 @@ TEST(SymmetricCongruenceProperty, InertiaMatchesTheSpectrumAndTamperingIsCaught)
         Rational128 v = pivots[k].value();
         Rational128 changed = negate ? *v.checked_neg() : (v == q(-1) ? q(1) : *v.checked_add(q(1)));
         wrong[k] = pivots[k].kind() == PivotBlock::Kind::Scalar ? PivotBlock::scalar(changed)
-                                                                 : PivotBlock::zero_diagonal_pair(changed);
+                                                                : PivotBlock::zero_diagonal_pair(changed);
         CongruenceCertificate c{permutation, lower, wrong};
         CongruenceVerdict want = gmp_reconstruction_verdict(form, c);
         EXPECT_FALSE(want.is_verified()) << "trial " << trial;

@@ -1,10 +1,11 @@
+#include "pencil.hpp"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
 #include "congruence_fixtures.hpp"
-#include "pencil.hpp"
 #include "printing.hpp"
 
 namespace quorvatrine {
@@ -72,14 +73,14 @@ TEST(GeneralizedPair, ChecksRunInOrder) {
   // The metric's logical shape counts: a transposed view is accepted.
   Owned transposed_metric = integers(2, 2, {2, 1, 1, 1});
   Buffers buffers(2);
-  EXPECT_TRUE(pencil::check_generalized_pair(square2.view(), transposed_metric.view().transposed(),
-                                             buffers.outputs(), buffers.rank())
+  EXPECT_TRUE(pencil::check_generalized_pair(square2.view(), transposed_metric.view().transposed(), buffers.outputs(),
+                                             buffers.rank())
                   .ok());
 
   // Any other congruence failure is wrapped whole.
   auto short_outputs = pencil::check_generalized_pair(square2.view(), square2.view(), {}, buffers.rank());
-  PencilError wrapped = PencilError::metric_verification(
-      InertiaError::insufficient_workspace(CongruenceScratch::Permutation, 2, 0));
+  PencilError wrapped =
+      PencilError::metric_verification(InertiaError::insufficient_workspace(CongruenceScratch::Permutation, 2, 0));
   EXPECT_EQ(short_outputs.error(), wrapped);
   EXPECT_EQ(wrapped.message(), "metric verification failed: Permutation requires 2 entries, got 0");
   EXPECT_EQ(debug_text(wrapped),

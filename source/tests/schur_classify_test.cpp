@@ -1,3 +1,5 @@
+#include "schur_classify.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 #include "congruence_fixtures.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
-#include "schur_classify.hpp"
 
 namespace quorvatrine {
 namespace {
@@ -78,13 +79,13 @@ TEST(ShellLedger, ErrorsInOrderLeaveTheLedgerUntouched) {
       {"scratch one short", fine, 2, 5, ShellError::dimension_mismatch(), ShellError::dimension_mismatch()},
       {"not symmetric", asymmetric, 2, 6, ShellError::not_symmetric(), ShellError::not_symmetric()},
       {"not square", wide, 2, 12, ShellError::dimension_mismatch(), ShellError::dimension_mismatch()},
-      {"overflow", huge, 2, 6, ShellError::arithmetic(WideError::Overflow), ShellError::arithmetic(WideError::Overflow)},
+      {"overflow", huge, 2, 6, ShellError::arithmetic(WideError::Overflow),
+       ShellError::arithmetic(WideError::Overflow)},
   };
   for (const Case& c : cases) {
     std::vector<RegularShellEntry> ledger(c.ledger, UNTOUCHED);
     std::vector<Rational128> scratch(c.scratch);
-    EXPECT_EQ(schur_classify::regular_shell_ledger(c.matrix.view(), ledger, scratch).error(), c.ledger_error)
-        << c.what;
+    EXPECT_EQ(schur_classify::regular_shell_ledger(c.matrix.view(), ledger, scratch).error(), c.ledger_error) << c.what;
     EXPECT_EQ(ledger, std::vector<RegularShellEntry>(c.ledger, UNTOUCHED)) << c.what;
     auto checked = schur_classify::check_regular_shell_ledger(c.matrix.view(), ledger, scratch);
     if (c.check_error) {

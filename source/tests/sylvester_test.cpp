@@ -1,3 +1,5 @@
+#include "sylvester.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "congruence_fixtures.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
-#include "sylvester.hpp"
 
 namespace quorvatrine {
 namespace {
@@ -122,7 +123,9 @@ class PairSource {
  public:
   explicit PairSource(std::uint64_t seed) : engine_(seed) {}
 
-  i128 small(i128 magnitude) { return static_cast<i128>(pick(static_cast<std::size_t>(2 * magnitude + 1))) - magnitude; }
+  i128 small(i128 magnitude) {
+    return static_cast<i128>(pick(static_cast<std::size_t>(2 * magnitude + 1))) - magnitude;
+  }
   std::size_t pick(std::size_t bound) { return static_cast<std::size_t>(engine_() % bound); }
 
   std::vector<i128> vector(std::size_t n) {
