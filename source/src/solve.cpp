@@ -2,14 +2,188 @@
 
 #include <utility>
 
-namespace quorvatrine::solve {
+#include "support/fault.hpp"
+
+namespace quorvatrine {
 namespace {
 
-// Σ row[k]·values[k] for k in [begin, end), from 0 in increasing k; the
+constexpr const char* SOLVE_ERROR_NAMES[] = {"DimensionMismatch", "RankCertificateRejected", "Arithmetic",
+                                             "Elimination"};
+constexpr const char* OUTCOME_NAMES[] = {"Consistent", "Inconsistent"};
+
+template <class E, std::size_t N>
+const char* variant_name(const char* const (&names)[N], E value) {
+  auto index = static_cast<std::size_t>(value);
+  ensure(index < N, "enumeration value without a name");
+  return names[index];
+}
+
+}  // namespace
+
+SolveError SolveError::arithmetic(WideError error) {
+  SolveError wrapped(Kind::Arithmetic);
+  wrapped.arithmetic_ = error;
+  return wrapped;
+}
+
+SolveError SolveError::elimination(EliminationError error) {
+  SolveError wrapped(Kind::Elimination);
+  wrapped.elimination_ = error;
+  return wrapped;
+}
+
+WideError SolveError::arithmetic_error() const {
+  ensure(kind_ == Kind::Arithmetic, "arithmetic error of a SolveError without one");
+  return arithmetic_;
+}
+
+const EliminationError& SolveError::elimination_error() const {
+  ensure(kind_ == Kind::Elimination, "elimination error of a SolveError without one");
+  return elimination_;
+}
+
+std::string SolveError::message() const {
+  switch (kind_) {
+    case Kind::DimensionMismatch:
+      return "linear-system dimension or workspace mismatch";
+    case Kind::RankCertificateRejected:
+      return "rank certificate rejected";
+    case Kind::Arithmetic:
+      return quorvatrine::message(arithmetic_);
+    case Kind::Elimination:
+      return elimination_.message();
+  }
+  throw InternalFault("unknown SolveError");
+}
+
+void debug_write(debug::Writer& out, const SolveError& error) {
+  const char* name = variant_name(SOLVE_ERROR_NAMES, error.kind());
+  switch (error.kind()) {
+    case SolveError::Kind::Arithmetic:
+      out.tuple(name, error.arithmetic_error());
+      return;
+    case SolveError::Kind::Elimination:
+      out.tuple(name, error.elimination_error());
+      return;
+    default:
+      out.unit(name);
+  }
+}
+
+void debug_write(debug::Writer& out, SolveOutcome outcome) { out.unit(variant_name(OUTCOME_NAMES, outcome)); }
+
+Result<void, SolveError> LinearSystem::kernel_basis_into(std::span<Rational128> out) const {
+  return solve::kernel_basis_into(matrix_.cols(), certificate_, out);
+}
+
+namespace solve {
+namespace {
+
+Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithmetic(error)); }
+Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
+Failure<SolveError> rejected() { return fail(SolveError::rank_certificate_rejected()); }
+
+std::optional<std::size_t> product(std::size_t a, std::size_t b) {
+  std::size_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+
+// Σ left(k)·right(k) for k in [begin, end), from 0 in increasing k; the
 // checked operations skip zero factors and zero terms.
-Result<Rational128, WideError> partial_dot(std::span<const Rational128> row, std::span<const Rational128> values,
-                                           std::size_t begin, std::size_t end) {
-  return checked_dot(row.subspan(begin, end - begin), values.subspan(begin, end - begin));
+template <class Left, class Right>
+Result<Rational128, WideError> dot_by(std::size_t begin, std::size_t end, Left left, Right right) {
+  Rational128 sum = Rational128::ZERO;
+  for (std::size_t k = begin; k < end; ++k) {
+    auto term = left(k).checked_mul(right(k));
+    if (!term) return term;
+    auto next = sum.checked_add(*term);
+    if (!next) return next;
+    sum = *next;
+  }
+  return sum;
+}
+
+// Forward over L, backward over U with division by the diagonal: out solves
+// M·out = c for the factors of M, with c read through the permutation by
+// rhs(i) = c[permutation[i]].
+template <class Rhs>
+Result<void, WideError> substitute(std::span<const Rational128> lu, std::size_t r, Rhs rhs,
+                                   std::span<Rational128> out) {
+  auto lu_at = [&](std::size_t row) { return [&, row](std::size_t k) { return lu[row * r + k]; }; };
+  auto out_at = [&](std::size_t k) { return out[k]; };
+  for (std::size_t i = 0; i < r; ++i) {
+    auto sum = dot_by(0, i, lu_at(i), out_at);
+    if (!sum) return fail(sum.error());
+    auto value = rhs(i).checked_sub(*sum);
+    if (!value) return fail(value.error());
+    out[i] = *value;
+  }
+  for (std::size_t d = r; d-- > 0;) {
+    auto sum = dot_by(d + 1, r, lu_at(d), out_at);
+    if (!sum) return fail(sum.error());
+    auto value = out[d].checked_sub(*sum);
+    if (!value) return fail(value.error());
+    auto quotient = value->checked_div(lu[d * r + d]);
+    if (!quotient) return fail(quotient.error());
+    out[d] = *quotient;
+  }
+  return {};
+}
+
+// Whether the column indices are distinct and below `columns`.
+bool fits_columns(const RankCertificate& certificate, std::size_t columns) {
+  auto indices = certificate.column_indices;
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    if (indices[k] >= columns) return false;
+    for (std::size_t earlier = 0; earlier < k; ++earlier) {
+      if (indices[earlier] == indices[k]) return false;
+    }
+  }
+  return true;
+}
+
+// Writes into w the solution of Uᵀ w = (A[anchor][column_indices[J]])_J and
+// then, in place, the solution v of Lᵀ v = w, and answers
+// y = e_anchor − Σ_i v_i·e_{row_indices[permutation[i]]}, re-checked.
+Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, std::size_t anchor,
+                                                  std::span<const Rational128> b, std::span<Rational128> y,
+                                                  std::span<Rational128> w) {
+  const Rational128Matrix& a = system.matrix();
+  const RankCertificate& certificate = system.certificate();
+  std::span<const Rational128> lu = system.lu();
+  std::size_t r = system.rank();
+  auto lu_column = [&](std::size_t column) { return [&, column](std::size_t k) { return lu[k * r + column]; }; };
+  auto w_at = [&](std::size_t k) { return w[k]; };
+  for (std::size_t j = 0; j < r; ++j) {
+    auto sum = dot_by(0, j, lu_column(j), w_at);
+    if (!sum) return arithmetic(sum.error());
+    auto value = a.at(anchor, certificate.column_indices[j]).checked_sub(*sum);
+    if (!value) return arithmetic(value.error());
+    auto quotient = value->checked_div(lu[j * r + j]);
+    if (!quotient) return arithmetic(quotient.error());
+    w[j] = *quotient;
+  }
+  for (std::size_t d = r; d-- > 0;) {
+    auto sum = dot_by(d + 1, r, lu_column(d), w_at);
+    if (!sum) return arithmetic(sum.error());
+    auto value = w[d].checked_sub(*sum);
+    if (!value) return arithmetic(value.error());
+    w[d] = *value;
+  }
+  for (Rational128& entry : y) entry = Rational128::ZERO;
+  y[anchor] = Rational128::ONE;
+  std::span<const std::size_t> permutation = system.permutation();
+  for (std::size_t i = 0; i < r; ++i) {
+    Rational128& entry = y[certificate.row_indices[permutation[i]]];
+    auto value = entry.checked_sub(w[i]);
+    if (!value) return arithmetic(value.error());
+    entry = *value;
+  }
+  auto checked = check_inconsistency_witness(a, b, y);
+  if (!checked) return fail(checked.error());
+  if (!*checked) return rejected();
+  return SolveOutcome::Inconsistent;
 }
 
 }  // namespace
@@ -55,23 +229,148 @@ Result<void, WideError> lu_solve_into(std::span<const Rational128> lu, std::span
   for (std::size_t index : permutation) {
     if (index >= rhs.size()) return fail(WideError::DimensionMismatch);
   }
-  for (std::size_t i = 0; i < r; ++i) {
-    auto sum = partial_dot(lu.subspan(i * r, r), out, 0, i);
-    if (!sum) return fail(sum.error());
-    auto value = rhs[permutation[i]].checked_sub(*sum);
-    if (!value) return fail(value.error());
-    out[i] = *value;
+  return substitute(lu, r, [&](std::size_t i) { return rhs[permutation[i]]; }, out);
+}
+
+Result<LinearSystem, SolveError> prepare_linear_system(const Rational128Matrix& matrix,
+                                                       const RankCertificate& certificate, std::span<Rational128> lu,
+                                                       std::span<std::size_t> permutation) {
+  std::size_t r = certificate.rank();
+  auto block = product(r, r);
+  if (!block) return arithmetic(WideError::Overflow);
+  if (permutation.size() < r || lu.size() < *block) return dimension_mismatch();
+  std::span<Rational128> factors = lu.first(*block);
+  std::span<std::size_t> order = permutation.first(r);
+  auto verdict = elimination::check_rank_certificate_into(matrix, certificate, factors, order);
+  if (!verdict) return fail(SolveError::elimination(verdict.error()));
+  if (!verdict->is_verified()) return rejected();
+  return LinearSystem(matrix, certificate, factors, order);
+}
+
+Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::span<const Rational128> b,
+                                            std::span<Rational128> x, std::span<Rational128> y,
+                                            std::span<Rational128> scratch) {
+  const Rational128Matrix& a = system.matrix();
+  const RankCertificate& certificate = system.certificate();
+  std::size_t m = a.rows();
+  std::size_t r = system.rank();
+  if (scratch.size() < r || y.size() != m || b.size() != m || x.size() != a.cols()) return dimension_mismatch();
+
+  std::span<Rational128> z = scratch.first(r);
+  std::span<const std::size_t> permutation = system.permutation();
+  auto solved = substitute(
+      system.lu(), r, [&](std::size_t i) { return b[certificate.row_indices[permutation[i]]]; }, z);
+  if (!solved) return arithmetic(solved.error());
+
+  auto z_at = [&](std::size_t k) { return z[k]; };
+  for (std::size_t i = 0; i < m; ++i) {
+    auto s = dot_by(0, r, [&](std::size_t k) { return a.at(i, certificate.column_indices[k]); }, z_at);
+    if (!s) return arithmetic(s.error());
+    if (*s != b[i]) return obstruction_into(system, i, b, y, z);
   }
-  for (std::size_t d = r; d-- > 0;) {
-    auto sum = partial_dot(lu.subspan(d * r, r), out, d + 1, r);
-    if (!sum) return fail(sum.error());
-    auto value = out[d].checked_sub(*sum);
-    if (!value) return fail(value.error());
-    auto quotient = value->checked_div(lu[d * r + d]);
-    if (!quotient) return fail(quotient.error());
-    out[d] = *quotient;
+  for (Rational128& entry : x) entry = Rational128::ZERO;
+  for (std::size_t k = 0; k < r; ++k) x[certificate.column_indices[k]] = z[k];
+  return SolveOutcome::Consistent;
+}
+
+Result<bool, SolveError> check_solution(const Rational128Matrix& matrix, std::span<const Rational128> b,
+                                        std::span<const Rational128> x) {
+  if (b.size() != matrix.rows() || x.size() != matrix.cols()) return dimension_mismatch();
+  for (std::size_t i = 0; i < matrix.rows(); ++i) {
+    auto s = dot_by(
+        0, x.size(), [&](std::size_t j) { return matrix.at(i, j); }, [&](std::size_t j) { return x[j]; });
+    if (!s) return arithmetic(s.error());
+    if (*s != b[i]) return false;
+  }
+  return true;
+}
+
+Result<bool, SolveError> check_inconsistency_witness(const Rational128Matrix& matrix,
+                                                     std::span<const Rational128> b,
+                                                     std::span<const Rational128> y) {
+  std::size_t m = matrix.rows();
+  if (y.size() != m || b.size() != m) return dimension_mismatch();
+  if (m == 0) return false;
+  auto y_at = [&](std::size_t i) { return y[i]; };
+  for (std::size_t j = 0; j < matrix.cols(); ++j) {
+    auto s = dot_by(0, m, y_at, [&](std::size_t i) { return matrix.at(i, j); });
+    if (!s) return arithmetic(s.error());
+    if (!s->is_zero()) return false;
+  }
+  auto p = dot_by(0, m, y_at, [&](std::size_t i) { return b[i]; });
+  if (!p) return arithmetic(p.error());
+  return !p->is_zero();
+}
+
+Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertificate& certificate,
+                                           std::span<Rational128> out) {
+  std::size_t r = certificate.rank();
+  // A prepared system's certificate always fits; anything else would send
+  // the writes below outside `out`.
+  if (r > columns) return rejected();
+  std::size_t d = columns - r;
+  auto entries = product(columns, d);
+  if (!entries) return arithmetic(WideError::Overflow);
+  if (out.size() != *entries) return dimension_mismatch();
+  if (certificate.column_indices.size() != r || certificate.coefficients.size() != r * d ||
+      !fits_columns(certificate, columns)) {
+    return rejected();
+  }
+  if (d == 0) return {};
+  for (Rational128& entry : out) entry = Rational128::ZERO;
+  std::size_t i = 0;
+  for (std::size_t f = 0; f < columns; ++f) {
+    if (certified_position(certificate, f)) continue;
+    out[f * d + i] = Rational128::ONE;
+    for (std::size_t k = 0; k < r; ++k) {
+      auto negated = certificate.coefficients[k * d + i].checked_neg();
+      if (!negated) return arithmetic(negated.error());
+      out[certificate.column_indices[k] * d + i] = *negated;
+    }
+    ++i;
   }
   return {};
 }
 
-}  // namespace quorvatrine::solve
+Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Rational128Matrix& kernel,
+                                            std::span<Rational128> lu, std::span<std::size_t> permutation) {
+  const Rational128Matrix& a = system.matrix();
+  std::size_t n = a.cols();
+  std::size_t d = n - system.rank();
+  auto block = product(d, d);
+  if (!block) return arithmetic(WideError::Overflow);
+  if (kernel.rows() != n || kernel.cols() != d) return false;
+  if (permutation.size() < d || lu.size() < *block) return dimension_mismatch();
+  if (d == 0) return true;
+
+  std::span<Rational128> free_block = lu.first(*block);
+  std::size_t i = 0;
+  for (std::size_t f = 0; f < n; ++f) {
+    if (certified_position(system.certificate(), f)) continue;
+    for (std::size_t c = 0; c < d; ++c) free_block[i * d + c] = kernel.at(f, c);
+    ++i;
+  }
+  auto independent = lu_factor_into(free_block, permutation.first(d));
+  if (!independent) return arithmetic(independent.error());
+  if (!*independent) return false;
+
+  for (std::size_t row = 0; row < a.rows(); ++row) {
+    for (std::size_t c = 0; c < d; ++c) {
+      auto s = dot_by(
+          0, n, [&](std::size_t j) { return a.at(row, j); }, [&](std::size_t j) { return kernel.at(j, c); });
+      if (!s) return arithmetic(s.error());
+      if (!s->is_zero()) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::size_t> certified_position(const RankCertificate& certificate, std::size_t column) {
+  for (std::size_t k = 0; k < certificate.column_indices.size(); ++k) {
+    if (certificate.column_indices[k] == column) return k;
+  }
+  return std::nullopt;
+}
+
+}  // namespace solve
+}  // namespace quorvatrine

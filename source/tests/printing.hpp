@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "elimination.hpp"
+#include "solve.hpp"
 #include "support/debug.hpp"
 #include "wide.hpp"
 
@@ -15,5 +16,7 @@ inline void PrintTo(WideError value, std::ostream* out) { *out << debug_text(val
 inline void PrintTo(const EliminationError& value, std::ostream* out) { *out << debug_text(value); }
 inline void PrintTo(const RankRejection& value, std::ostream* out) { *out << debug_text(value); }
 inline void PrintTo(const RankVerdict& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const SolveError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(SolveOutcome value, std::ostream* out) { *out << debug_text(value); }
 
 }  // namespace quorvatrine

@@ -1,0 +1,307 @@
+// The root of the proof verifier library.
+//
+// Defines the error model of every verifier operation (Status,
+// VerificationError, require and the Result that carries them), SHA-256
+// digests, the process-wide digests of the verifier's own source and of the
+// closed registry, and the printed closed policies; it includes the modules
+// in dependency order. Code outside the library includes only this header.
+//
+// A VerificationError is a small copyable value: a Status, the phase of the
+// verification in which it arose and one fixed message. Messages and phases
+// are constant texts with static storage and never hold input data. A new
+// error has the phase "replay"; only the top-level operations move it to the
+// phase of the input that failed. Errors are returned, never thrown; an
+// InternalFault is thrown only for a broken invariant and stops the program.
+#pragma once
+#define QUORVATRINE_VERIFIER_ROOT
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace quorvatrine::verifier {
+
+namespace wire {
+class Value;
+}
+
+// A broken invariant of the verifier: a case that an earlier check rules out.
+class InternalFault : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+inline void ensure(bool condition, const char* what) {
+  if (!condition) throw InternalFault(what);
+}
+
+// The class of a verification failure, in declared order.
+enum class Status { InvalidInput, Rejected, Unsupported, ResourceLimit };
+
+inline std::string_view as_str(Status status) {
+  switch (status) {
+    case Status::InvalidInput: return "invalid_input";
+    case Status::Rejected: return "rejected";
+    case Status::Unsupported: return "unsupported";
+    case Status::ResourceLimit: return "resource_limit";
+  }
+  throw InternalFault("unknown status");
+}
+
+inline std::string debug_text(Status status) {
+  switch (status) {
+    case Status::InvalidInput: return "InvalidInput";
+    case Status::Rejected: return "Rejected";
+    case Status::Unsupported: return "Unsupported";
+    case Status::ResourceLimit: return "ResourceLimit";
+  }
+  throw InternalFault("unknown status");
+}
+
+class VerificationError {
+ public:
+  // `message` must be a text with static storage, one of the fixed messages.
+  VerificationError(Status status, std::string_view message) : status_(status), message_(message) {}
+
+  // The same error reported for another input; `phase` has static storage.
+  [[nodiscard]] VerificationError in_phase(std::string_view phase) const {
+    VerificationError moved = *this;
+    moved.phase_ = phase;
+    return moved;
+  }
+
+  Status status() const { return status_; }
+  std::string_view phase() const { return phase_; }
+  std::string_view message() const { return message_; }
+
+  // The error object: "message", "phase" and "status" as texts.
+  wire::Value as_json() const;
+
+  // "rejected (replay): independent target mismatch"
+  std::string text() const {
+    return std::string(as_str(status_)) + " (" + std::string(phase_) + "): " + std::string(message_);
+  }
+
+  friend bool operator==(const VerificationError&, const VerificationError&) = default;
+
+ private:
+  Status status_;
+  std::string_view phase_ = "replay";
+  std::string_view message_;
+};
+
+// Phases and messages are fixed phrases without quotes or backslashes, so
+// they are quoted as they are.
+inline std::string debug_text(const VerificationError& error) {
+  return "VerificationError { status: " + debug_text(error.status()) + ", phase: \"" + std::string(error.phase()) +
+         "\", message: \"" + std::string(error.message()) + "\" }";
+}
+
+// The value of an operation that can fail with a VerificationError. Reading
+// the side that is not held is an InternalFault.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  template <class U = T>
+    requires std::constructible_from<T, U&&> && (!std::same_as<std::remove_cvref_t<U>, Result>) &&
+             (!std::same_as<std::remove_cvref_t<U>, VerificationError>)
+  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  Result(VerificationError error) : state_(std::in_place_index<1>, error) {}
+
+  [[nodiscard]] bool ok() const { return state_.index() == 0; }
+
+  T& value() & { return std::get<0>(held(true)); }
+  const T& value() const& { return std::get<0>(held(true)); }
+  T&& value() && { return std::get<0>(std::move(held(true))); }
+  const VerificationError& error() const { return std::get<1>(held(false)); }
+
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+ private:
+  std::variant<T, VerificationError>& held(bool want_value) {
+    ensure(ok() == want_value, "Result read on the side it does not hold");
+    return state_;
+  }
+  const std::variant<T, VerificationError>& held(bool want_value) const {
+    ensure(ok() == want_value, "Result read on the side it does not hold");
+    return state_;
+  }
+
+  std::variant<T, VerificationError> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(VerificationError error) : error_(error) {}
+
+  [[nodiscard]] bool ok() const { return !error_.has_value(); }
+  void value() const { ensure(ok(), "Result read on the side it does not hold"); }
+  const VerificationError& error() const {
+    ensure(!ok(), "Result read on the side it does not hold");
+    return *error_;
+  }
+
+ private:
+  std::optional<VerificationError> error_;
+};
+
+// VERIFIER_TRY(expression): the value of a Result, or an early return of its
+// error from the enclosing function (which returns some Result). Use it as a
+// whole statement or as the whole initializer of a variable.
+#define VERIFIER_TRY(...)                                                     \
+  ({                                                                          \
+    auto verifier_try_result_ = (__VA_ARGS__);                                \
+    if (!verifier_try_result_.ok()) return verifier_try_result_.error();      \
+    std::move(verifier_try_result_).value();                                  \
+  })
+
+// The one form of every check: success when the condition holds, else the
+// error with that status and message (phase "replay").
+inline Result<void> require(bool condition, Status status, std::string_view message) {
+  if (condition) return {};
+  return VerificationError(status, message);
+}
+
+// Incremental SHA-256 through OpenSSL's EVP interface.
+class Sha256 {
+ public:
+  Sha256() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    ensure(context_ != nullptr && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1,
+           "SHA-256 could not start");
+  }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void update(std::string_view bytes) {
+    ensure(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1, "SHA-256 update failed");
+  }
+
+  // The digest as 64 lowercase hexadecimal digits; ends the computation.
+  std::string finish() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
+    unsigned int length = 0;
+    ensure(EVP_DigestFinal_ex(context_.get(), hash.data(), &length) == 1 && length == 32, "SHA-256 finish failed");
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+      text += HEX[hash[i] >> 4];
+      text += HEX[hash[i] & 0x0F];
+    }
+    return text;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+};
+
+// SHA-256 of a byte sequence as 64 lowercase hexadecimal digits.
+inline std::string digest(std::string_view bytes) {
+  Sha256 hash;
+  hash.update(bytes);
+  return hash.finish();
+}
+
+// One file of the verifier's own source: its path under the package root and
+// its bytes.
+struct SourceFile {
+  std::string_view path;
+  std::string_view bytes;
+};
+
+// The ten source files in table order, built into the program from the files
+// themselves at build time (nothing is read at run time).
+extern const std::array<SourceFile, 10> VERIFIER_SOURCES;
+
+inline constexpr std::string_view SOURCE_TAG = "quorvatrine-proof-verifier/source-v1";
+
+// The source digest of a table of files: the tag and a zero byte, then for
+// each file its path, a zero byte, its length as a big-endian 64-bit integer
+// and its bytes.
+inline std::string hash_sources(std::span<const SourceFile> files) {
+  Sha256 hash;
+  hash.update(SOURCE_TAG);
+  hash.update(std::string_view("\0", 1));
+  for (const SourceFile& file : files) {
+    hash.update(file.path);
+    hash.update(std::string_view("\0", 1));
+    std::array<char, 8> length{};
+    std::uint64_t size = file.bytes.size();
+    for (int i = 7; i >= 0; --i, size >>= 8) length[static_cast<std::size_t>(i)] = static_cast<char>(size & 0xFF);
+    hash.update(std::string_view(length.data(), length.size()));
+    hash.update(file.bytes);
+  }
+  return hash.finish();
+}
+
+// The verifier source digest, computed afresh.
+inline std::string hash_verifier_sources() { return hash_sources(VERIFIER_SOURCES); }
+
+// The verifier source digest of this process: computed by the first call
+// (a function-local static is a once-only lazy cell) and then only read.
+inline const std::string& verifier_digest() {
+  static const std::string value = hash_verifier_sources();
+  return value;
+}
+
+}  // namespace quorvatrine::verifier
+
+#include "wire.hpp"
+#include "arithmetic.hpp"
+#include "gram_energy.hpp"
+#include "bernstein.hpp"
+#include "filter.hpp"
+#include "extensions.hpp"
+#include "rules.hpp"
+#include "conditional.hpp"
+
+namespace quorvatrine::verifier {
+
+inline wire::Value VerificationError::as_json() const {
+  return wire::Object{{"message", message_}, {"phase", phase_}, {"status", as_str(status_)}};
+}
+
+using wire::canonical_bytes;
+using wire::default_policy;
+
+// The default closed policy allowing only the filter problem and its exact
+// optimum rule.
+inline wire::Value optimum_policy() {
+  static constexpr std::array<std::string_view, 2> RULES{"positiveRealFilterOptimum", "positiveRealFilterProblem"};
+  return wire::policy_document(RULES);
+}
+
+// The default closed policy allowing only the filter problem and its bounds
+// rule.
+inline wire::Value bounds_policy() {
+  static constexpr std::array<std::string_view, 2> RULES{"positiveRealFilterBoundsV1", "positiveRealFilterProblem"};
+  return wire::policy_document(RULES);
+}
+
+// The digest of the canonical closed registry document, computed once per
+// process by the first verification that needs it.
+inline Result<std::string> registry_digest() {
+  static const Result<std::string> value = [] () -> Result<std::string> {
+    std::string bytes = VERIFIER_TRY(canonical_bytes(rules::registry()));
+    return digest(bytes);
+  }();
+  return value;
+}
+
+}  // namespace quorvatrine::verifier

@@ -1,0 +1,798 @@
+// Canonical JSON: the one byte form of every document the verifier reads or
+// writes, and the closed policy read through it.
+//
+// Value is the JSON value the verifier holds: null, integers of the signed
+// and unsigned 64-bit ranges, UTF-8 texts, arrays, and objects whose unique
+// keys are kept in ascending byte order. It can hold a boolean only so that
+// the value scan can refuse it; nothing the verifier reads or writes has one.
+//
+// The canonical form: two spaces of indentation per level, "key": value,
+// keys in byte order, "[]" and "{}" for empty containers, raw UTF-8 with only
+// the quotation mark, the backslash and bytes below 0x20 escaped, and exactly
+// one final line feed. `parse` accepts an input only when its bytes equal the
+// canonical encoding of the value they parse to. The byte budget is tested
+// before anything is read, the depth and node budgets before every value,
+// and the checks run in a fixed order so that the first failure decides the
+// message. Every failure has the phase "replay"; callers re-phase them.
+#pragma once
+
+#ifndef QUORVATRINE_VERIFIER_ROOT
+#error "include lib.hpp, the root of the verifier library"
+#endif
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorvatrine::verifier::wire {
+
+class Value;
+
+// One member of an object. A template, so that it is instantiated only once
+// Value is complete.
+template <class V>
+struct BasicMember {
+  std::string key;
+  V value;
+  friend bool operator==(const BasicMember&, const BasicMember&) = default;
+};
+using Member = BasicMember<Value>;
+
+// The members of an object, unique keys in ascending byte order. Its bodies
+// follow Value, which they need complete.
+class Object {
+ public:
+  Object() = default;
+  // Builds an object from members with distinct keys, in any order.
+  Object(std::initializer_list<Member> members);
+
+  // Adds a member; false (and no change) when the key is already present.
+  bool insert(std::string key, Value value);
+  const Value* find(std::string_view key) const;
+
+  std::size_t size() const;
+  bool empty() const;
+  const Member* begin() const;
+  const Member* end() const;
+
+  friend bool operator==(const Object& left, const Object& right);
+
+ private:
+  friend class Reader;
+  // Takes members whose keys are already unique and sorted.
+  explicit Object(std::vector<Member> sorted);
+
+  std::vector<Member> members_;
+};
+
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  enum class Kind { Null, Boolean, Integer, String, Array, Object };
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  template <std::integral T>
+    requires(sizeof(T) <= 8 && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>)
+  Value(T integer) : data_(static_cast<__int128>(integer)) {}
+  Value(std::string text) : data_(std::move(text)) {}
+  Value(std::string_view text) : data_(std::string(text)) {}
+  Value(const char* text) : data_(std::string(text)) {}
+  Value(Array elements) : data_(std::move(elements)) {}
+  Value(Object members) : data_(std::move(members)) {}
+  static Value boolean(bool value) {
+    Value result;
+    result.data_ = value;
+    return result;
+  }
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  const bool* as_boolean() const { return std::get_if<bool>(&data_); }
+  // Integers lie in [-2^63, 2^64 - 1], so 128 bits hold every one of them.
+  std::optional<__int128> as_integer() const {
+    if (const __int128* integer = std::get_if<__int128>(&data_)) return *integer;
+    return std::nullopt;
+  }
+  const std::string* as_string() const { return std::get_if<std::string>(&data_); }
+  const Array* as_array() const { return std::get_if<Array>(&data_); }
+  const Object* as_object() const { return std::get_if<Object>(&data_); }
+
+  // Same kinds and equal contents; objects compare by keys and member values.
+  friend bool operator==(const Value&, const Value&) = default;
+
+ private:
+  friend class Reader;
+  // A parsed integer, in [-2^63, 2^64 - 1].
+  explicit Value(__int128 integer) : data_(integer) {}
+
+  // The alternatives in the order of Kind.
+  std::variant<std::monostate, bool, __int128, std::string, Array, Object> data_;
+};
+
+inline Object::Object(std::vector<Member> sorted) : members_(std::move(sorted)) {}
+
+inline Object::Object(std::initializer_list<Member> members) {
+  for (const Member& member : members) ensure(insert(member.key, member.value), "object built with a repeated key");
+}
+
+inline bool Object::insert(std::string key, Value value) {
+  auto at = std::lower_bound(members_.begin(), members_.end(), key,
+                             [](const Member& member, const std::string& wanted) { return member.key < wanted; });
+  if (at != members_.end() && at->key == key) return false;
+  members_.insert(at, Member{std::move(key), std::move(value)});
+  return true;
+}
+
+inline const Value* Object::find(std::string_view key) const {
+  auto at = std::lower_bound(members_.begin(), members_.end(), key,
+                             [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  return at != members_.end() && at->key == key ? &at->value : nullptr;
+}
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline const Member* Object::begin() const { return members_.data(); }
+inline const Member* Object::end() const { return members_.data() + members_.size(); }
+inline bool operator==(const Object& left, const Object& right) { return left.members_ == right.members_; }
+
+// ---- limits ----
+
+inline constexpr std::size_t MAX_WIRE_BYTES = 1'048'576;
+inline constexpr std::size_t MAX_DEPTH = 12;
+inline constexpr std::size_t MAX_NODES = 131'072;
+inline constexpr std::size_t MAX_STEPS = 64;
+inline constexpr std::size_t MAX_DIMENSION = 24;
+inline constexpr std::size_t MAX_INPUT_DIGITS = 256;
+inline constexpr std::size_t MAX_BITS = 16'384;
+inline constexpr std::size_t MAX_WORK = 1'000'000;
+
+// The eight resource limits of one verification.
+struct Limits {
+  std::size_t bytes;
+  std::size_t depth;
+  std::size_t nodes;
+  std::size_t steps;
+  std::size_t dimension;
+  std::size_t digits;
+  std::size_t bits;
+  std::size_t work;
+
+  // Every limit at its ceiling: the largest values a policy may set.
+  static const Limits DEFAULT;
+
+  friend bool operator==(const Limits&, const Limits&) = default;
+};
+
+inline constexpr Limits Limits::DEFAULT{MAX_WIRE_BYTES, MAX_DEPTH, MAX_NODES,       MAX_STEPS,
+                                        MAX_DIMENSION,  MAX_INPUT_DIGITS, MAX_BITS, MAX_WORK};
+
+inline constexpr std::string_view POLICY_FORMAT = "talvene-quorvatrine/vorn-proof-policy-v1";
+
+// A parsed closed policy: its limits and the closed rules it allows.
+struct Policy {
+  Limits limits = Limits::DEFAULT;
+  std::set<std::string, std::less<>> rules;
+
+  // Reads a closed policy document under the default limits.
+  static Result<Policy> parse(std::string_view bytes);
+};
+
+// ---- messages raised in more than one place ----
+
+inline constexpr std::string_view WIRE_BYTE_BUDGET = "wire byte budget exceeded";
+inline constexpr std::string_view NESTING_BUDGET = "JSON nesting budget exceeded";
+inline constexpr std::string_view NODE_BUDGET = "JSON node budget exceeded";
+inline constexpr std::string_view ENCODED_LIMIT = "encoded bytes exceed the hard wire limit";
+inline constexpr std::string_view UNSUPPORTED_VALUE = "unsupported wire value";
+
+// ---- UTF-8 ----
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0
+// (overlong forms, surrogates and code points above U+10FFFF are refused).
+inline std::size_t utf8_sequence(std::string_view text) {
+  auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  auto follows = [&](std::size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
+  unsigned lead = byte(0);
+  if (text.empty()) return 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return follows(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// ---- the canonical writer ----
+
+// A sink that keeps the written bytes.
+class Buffer {
+ public:
+  void write(std::string_view piece) { bytes.append(piece); }
+  std::string bytes;
+};
+
+// A sink that compares the written bytes with an input instead of storing
+// them, and counts every byte, also after the first difference.
+class Comparison {
+ public:
+  explicit Comparison(std::string_view expected) : expected_(expected) {}
+
+  void write(std::string_view piece) {
+    if (equal_) equal_ = piece.size() <= expected_.size() - length_ && expected_.substr(length_, piece.size()) == piece;
+    length_ += piece.size();
+  }
+
+  std::size_t length() const { return length_; }
+  bool equal() const { return equal_; }
+
+ private:
+  std::string_view expected_;
+  std::size_t length_ = 0;
+  bool equal_ = true;
+};
+
+inline std::string integer_text(__int128 value) {
+  unsigned __int128 magnitude = value < 0 ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+  std::string digits;
+  do {
+    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits += '-';
+  return {digits.rbegin(), digits.rend()};
+}
+
+template <class Sink>
+void write_indent(Sink& sink, std::size_t level) {
+  static constexpr std::string_view SPACES = "                                                                ";
+  for (std::size_t count = 2 * level; count > 0;) {
+    std::size_t piece = std::min(count, SPACES.size());
+    sink.write(SPACES.substr(0, piece));
+    count -= piece;
+  }
+}
+
+// Writes a quoted, escaped text; false when the text is not UTF-8.
+template <class Sink>
+bool write_string(Sink& sink, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  sink.write("\"");
+  std::size_t run = 0;  // start of the bytes not yet written
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    std::string_view escape;
+    char unicode[6] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0x0F]};
+    switch (byte) {
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case 0x08: escape = "\\b"; break;
+      case 0x09: escape = "\\t"; break;
+      case 0x0A: escape = "\\n"; break;
+      case 0x0C: escape = "\\f"; break;
+      case 0x0D: escape = "\\r"; break;
+      default:
+        if (byte < 0x20) escape = std::string_view(unicode, sizeof unicode);
+    }
+    if (escape.empty()) {
+      std::size_t length = utf8_sequence(text.substr(at));
+      if (length == 0) return false;
+      at += length;
+      continue;
+    }
+    sink.write(text.substr(run, at - run));
+    sink.write(escape);
+    run = ++at;
+  }
+  sink.write(text.substr(run));
+  sink.write("\"");
+  return true;
+}
+
+// Writes a value at nesting level `level` (the root is level 0) without the
+// final line feed; false when a text is not UTF-8. Callers scan the value
+// first, which bounds the recursion.
+template <class Sink>
+bool write_value(Sink& sink, const Value& value, std::size_t level) {
+  switch (value.kind()) {
+    case Value::Kind::Null: sink.write("null"); return true;
+    case Value::Kind::Boolean: sink.write(*value.as_boolean() ? "true" : "false"); return true;
+    case Value::Kind::Integer: sink.write(integer_text(*value.as_integer())); return true;
+    case Value::Kind::String: return write_string(sink, *value.as_string());
+    case Value::Kind::Array: {
+      const Value::Array& elements = *value.as_array();
+      if (elements.empty()) {
+        sink.write("[]");
+        return true;
+      }
+      sink.write("[");
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        sink.write(i == 0 ? "\n" : ",\n");
+        write_indent(sink, level + 1);
+        if (!write_value(sink, elements[i], level + 1)) return false;
+      }
+      sink.write("\n");
+      write_indent(sink, level);
+      sink.write("]");
+      return true;
+    }
+    case Value::Kind::Object: {
+      const Object& members = *value.as_object();
+      if (members.empty()) {
+        sink.write("{}");
+        return true;
+      }
+      sink.write("{");
+      bool first = true;
+      for (const Member& member : members) {
+        sink.write(first ? "\n" : ",\n");
+        first = false;
+        write_indent(sink, level + 1);
+        if (!write_string(sink, member.key)) return false;
+        sink.write(": ");
+        if (!write_value(sink, member.value, level + 1)) return false;
+      }
+      sink.write("\n");
+      write_indent(sink, level);
+      sink.write("}");
+      return true;
+    }
+  }
+  throw InternalFault("unknown JSON kind");
+}
+
+// ---- the value scan ----
+
+inline constexpr __int128 MAX_SAFE_INTEGER = 9'007'199'254'740'991;
+
+// Checks a value against the depth and node limits and refuses booleans and
+// integers beyond +-(2^53 - 1). Iterative: an explicit stack, no recursion.
+inline Result<void> inspect(const Value& value, const Limits& limits) {
+  std::vector<std::pair<const Value*, std::size_t>> stack{{&value, 0}};
+  std::size_t visited = 0;
+  while (!stack.empty()) {
+    auto [current, depth] = stack.back();
+    stack.pop_back();
+    ++visited;
+    VERIFIER_TRY(require(depth <= limits.depth, Status::ResourceLimit, NESTING_BUDGET));
+    switch (current->kind()) {
+      case Value::Kind::Array:
+        for (const Value& element : *current->as_array()) stack.emplace_back(&element, depth + 1);
+        break;
+      case Value::Kind::Object:
+        for (const Member& member : *current->as_object()) stack.emplace_back(&member.value, depth + 1);
+        break;
+      case Value::Kind::String:
+      case Value::Kind::Null: break;
+      case Value::Kind::Integer: {
+        __int128 integer = *current->as_integer();
+        VERIFIER_TRY(require(integer >= -MAX_SAFE_INTEGER && integer <= MAX_SAFE_INTEGER, Status::InvalidInput,
+                             UNSUPPORTED_VALUE));
+        break;
+      }
+      case Value::Kind::Boolean: return VerificationError(Status::InvalidInput, UNSUPPORTED_VALUE);
+    }
+    VERIFIER_TRY(require(visited + stack.size() <= limits.nodes, Status::ResourceLimit, NODE_BUDGET));
+  }
+  return {};
+}
+
+// The canonical bytes of a value, final line feed included.
+inline Result<std::string> canonical_bytes(const Value& value) {
+  VERIFIER_TRY(inspect(value, Limits::DEFAULT));
+  Buffer buffer;
+  if (!write_value(buffer, value, 0)) return VerificationError(Status::InvalidInput, "JSON encoding failed");
+  buffer.write("\n");
+  VERIFIER_TRY(require(buffer.bytes.size() <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
+  return std::move(buffer.bytes);
+}
+
+// ---- the bounded parse ----
+
+// The budget shared by every level of one parse.
+struct ParseBudget {
+  std::size_t remaining;
+  std::size_t max_depth;
+  std::optional<VerificationError> exceeded;
+};
+
+// Reads JSON text. Every reading step answers false on failure; the budget
+// failure, when one was raised, is kept in the budget and decides the error.
+class Reader {
+ public:
+  Reader(std::string_view input, const Limits& limits) : input_(input), budget_{limits.nodes, limits.depth, {}} {}
+
+  // Reads the value at `depth` after the budget checks that precede it.
+  bool value(Value& out, std::size_t depth) {
+    if (depth > budget_.max_depth) return exceed(NESTING_BUDGET);
+    if (budget_.remaining == 0) return exceed(NODE_BUDGET);
+    --budget_.remaining;
+    skip_whitespace();
+    if (at_end()) return false;
+    switch (peek()) {
+      case '{': return object(out, depth);
+      case '[': return array(out, depth);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = Value(std::move(text));
+        return true;
+      }
+      case 'n':
+        if (input_.substr(position_, 4) != "null") return false;
+        position_ += 4;
+        out = Value();
+        return true;
+      default: return number(out);
+    }
+  }
+
+  bool only_whitespace_left() {
+    skip_whitespace();
+    return at_end();
+  }
+
+  VerificationError failure() const {
+    return budget_.exceeded.value_or(VerificationError(Status::InvalidInput, "expected a supported JSON value"));
+  }
+
+ private:
+  bool exceed(std::string_view message) {
+    budget_.exceeded = VerificationError(Status::ResourceLimit, message);
+    return false;
+  }
+
+  bool at_end() const { return position_ >= input_.size(); }
+  char peek() const { return input_[position_]; }
+  void skip_whitespace() {
+    while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++position_;
+  }
+
+  // Before every element after the first: the comma, and no closing bracket
+  // right after it (a trailing comma is refused before the next value's
+  // budget checks). Answers whether the container goes on; `failed` is set
+  // when the text is malformed.
+  bool next_entry(char closing, bool first, bool& failed) {
+    skip_whitespace();
+    if (at_end()) return !(failed = true);
+    if (peek() == closing) {
+      ++position_;
+      return false;
+    }
+    if (first) return true;
+    if (peek() != ',') return !(failed = true);
+    ++position_;
+    skip_whitespace();
+    if (at_end() || peek() == closing) return !(failed = true);
+    return true;
+  }
+
+  bool array(Value& out, std::size_t depth) {
+    ++position_;
+    Value::Array elements;
+    bool failed = false;
+    for (bool first = true; next_entry(']', first, failed); first = false) {
+      Value element;
+      if (!value(element, depth + 1)) return false;
+      elements.push_back(std::move(element));
+    }
+    if (failed) return false;
+    out = Value(std::move(elements));
+    return true;
+  }
+
+  // Keys arrive in byte order in every canonical input, which needs no index;
+  // the first key out of order starts a set of the keys seen, so that a
+  // repeated key is found however the keys are ordered.
+  bool object(Value& out, std::size_t depth) {
+    ++position_;
+    std::vector<Member> members;
+    std::optional<std::set<std::string, std::less<>>> seen;
+    bool failed = false;
+    for (bool first = true; next_entry('}', first, failed); first = false) {
+      std::string key;
+      if (peek() != '"' || !string(key)) return false;
+      if (!seen && !members.empty() && !(members.back().key < key)) {
+        seen.emplace();
+        for (const Member& member : members) seen->insert(member.key);
+      }
+      if (seen && !seen->insert(key).second) return false;
+      skip_whitespace();
+      if (at_end() || peek() != ':') return false;
+      ++position_;
+      Value entry;
+      if (!value(entry, depth + 1)) return false;
+      members.push_back(Member{std::move(key), std::move(entry)});
+    }
+    if (failed) return false;
+    if (seen) std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    out = Value(Object(std::move(members)));
+    return true;
+  }
+
+  // Integers of the signed or unsigned 64-bit range; fractions, exponents,
+  // -0 and wider integers are refused.
+  bool number(Value& out) {
+    bool negative = !at_end() && peek() == '-';
+    if (negative) ++position_;
+    if (at_end() || peek() < '0' || peek() > '9') return false;
+    unsigned __int128 magnitude = 0;
+    if (peek() == '0') {
+      ++position_;
+      if (!at_end() && peek() >= '0' && peek() <= '9') return false;
+    } else {
+      while (!at_end() && peek() >= '0' && peek() <= '9') {
+        magnitude = magnitude * 10 + static_cast<unsigned>(peek() - '0');
+        if (magnitude > UINT64_MAX) return false;
+        ++position_;
+      }
+    }
+    if (!at_end() && (peek() == '.' || peek() == 'e' || peek() == 'E')) return false;
+    if (negative) {
+      if (magnitude == 0 || magnitude > static_cast<unsigned __int128>(INT64_MAX) + 1) return false;
+      out = Value(-static_cast<__int128>(magnitude));
+    } else {
+      out = Value(static_cast<__int128>(magnitude));
+    }
+    return true;
+  }
+
+  bool hex4(unsigned& code) {
+    if (input_.size() - position_ < 4) return false;
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = input_[position_++];
+      unsigned digit = c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                              : 16;
+      if (digit == 16) return false;
+      code = code * 16 + digit;
+    }
+    return true;
+  }
+
+  static void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // A quoted text: raw control bytes, bad escapes, lone surrogates and
+  // malformed UTF-8 are refused.
+  bool string(std::string& out) {
+    ++position_;
+    while (!at_end()) {
+      unsigned char byte = static_cast<unsigned char>(peek());
+      if (byte == '"') {
+        ++position_;
+        return true;
+      }
+      if (byte < 0x20) return false;
+      if (byte != '\\') {
+        std::size_t length = utf8_sequence(input_.substr(position_));
+        if (length == 0) return false;
+        out.append(input_.substr(position_, length));
+        position_ += length;
+        continue;
+      }
+      if (++position_ == input_.size()) return false;
+      char escape = input_[position_++];
+      switch (escape) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = 0;
+          if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (input_.substr(position_, 2) != "\\u") return false;
+            position_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, code);
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  std::string_view input_;
+  std::size_t position_ = 0;
+  ParseBudget budget_;
+};
+
+// Parses a canonical document under the byte, depth and node budgets of
+// `limits`, then scans it under the default limits and compares its
+// canonical bytes with the input.
+inline Result<Value> parse(std::string_view bytes, const Limits& limits) {
+  VERIFIER_TRY(require(bytes.size() <= limits.bytes, Status::ResourceLimit, WIRE_BYTE_BUDGET));
+  ensure(limits.depth <= MAX_DEPTH, "parse deeper than the depth ceiling");  // bounds the reader's recursion
+  Reader reader(bytes, limits);
+  Value value;
+  if (!reader.value(value, 0)) return reader.failure();
+  VERIFIER_TRY(require(reader.only_whitespace_left(), Status::InvalidInput, "unexpected trailing data"));
+  VERIFIER_TRY(inspect(value, Limits::DEFAULT));
+  Comparison comparison(bytes);
+  ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
+  comparison.write("\n");
+  VERIFIER_TRY(require(comparison.length() <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
+  VERIFIER_TRY(require(comparison.equal() && comparison.length() == bytes.size(), Status::InvalidInput,
+                       "wire input is not canonical JSON"));
+  return value;
+}
+
+// ---- accessors ----
+
+// The member values of an object with exactly the given keys, in the order
+// of the names.
+template <std::size_t N>
+Result<std::array<const Value*, N>> fields(const Value& value, const std::array<std::string_view, N>& names) {
+  static_assert(N >= 2 && N <= 8);
+  std::array<const Value*, N> found{};
+  const Object* object = value.as_object();
+  bool exact = object != nullptr && object->size() == N;
+  for (std::size_t i = 0; exact && i < N; ++i) exact = (found[i] = object->find(names[i])) != nullptr;
+  VERIFIER_TRY(require(exact, Status::InvalidInput, "unexpected object fields"));
+  return found;
+}
+
+template <class>
+using ValueRef = const Value&;
+
+// The same, as references for structured bindings:
+//   auto [format, steps] = VERIFIER_TRY(wire::fields(proof, "format", "steps"));
+template <class... Names>
+  requires(std::convertible_to<const Names&, std::string_view> && ...)
+Result<std::tuple<ValueRef<Names>...>> fields(const Value& value, const Names&... names) {
+  auto found = VERIFIER_TRY(fields(value, std::array<std::string_view, sizeof...(Names)>{names...}));
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<ValueRef<Names>...>(*found[I]...);
+  }(std::index_sequence_for<Names...>{});
+}
+
+// The accessors answer views into the value, so they refuse temporaries.
+template <std::size_t N>
+void fields(const Value&&, const std::array<std::string_view, N>&) = delete;
+template <class... Names>
+void fields(const Value&&, const Names&...) = delete;
+void array(const Value&&) = delete;
+void string(const Value&&) = delete;
+
+inline Result<std::span<const Value>> array(const Value& value) {
+  const Value::Array* elements = value.as_array();
+  VERIFIER_TRY(require(elements != nullptr, Status::InvalidInput, "expected an array"));
+  return std::span<const Value>(*elements);
+}
+
+inline Result<std::string_view> string(const Value& value) {
+  const std::string* text = value.as_string();
+  VERIFIER_TRY(require(text != nullptr, Status::InvalidInput, "expected a string"));
+  return std::string_view(*text);
+}
+
+// A nonnegative JSON integer of at most 32 bits; the bound is tested before
+// the conversion to the machine size.
+inline Result<std::size_t> index(const Value& value) {
+  std::optional<__int128> integer = value.as_integer();
+  VERIFIER_TRY(require(integer && *integer >= 0, Status::InvalidInput, "expected a nonnegative index"));
+  VERIFIER_TRY(require(*integer <= UINT32_MAX, Status::InvalidInput, "index exceeds 32 bits"));
+  return static_cast<std::size_t>(*integer);
+}
+
+}  // namespace quorvatrine::verifier::wire
+
+// The policy names rules of the closed registry, and the registry reads its
+// documents through the layer above: so the registry comes in here, between
+// the document layer and the policy.
+#include "filter.hpp"
+#include "rules.hpp"
+
+namespace quorvatrine::verifier::wire {
+
+// The policy keys of the limits in reading order, with their ceilings.
+struct LimitKey {
+  std::string_view key;
+  std::size_t Limits::*field;
+  std::size_t ceiling;
+};
+
+inline constexpr std::array<LimitKey, 8> LIMIT_KEYS{{
+    {"maxWireBytes", &Limits::bytes, MAX_WIRE_BYTES},
+    {"maxDepth", &Limits::depth, MAX_DEPTH},
+    {"maxNodes", &Limits::nodes, MAX_NODES},
+    {"maxSteps", &Limits::steps, MAX_STEPS},
+    {"maxDimension", &Limits::dimension, MAX_DIMENSION},
+    {"maxInputDigits", &Limits::digits, MAX_INPUT_DIGITS},
+    {"maxComponentBits", &Limits::bits, MAX_BITS},
+    {"maxWork", &Limits::work, MAX_WORK},
+}};
+
+inline Result<Policy> Policy::parse(std::string_view bytes) {
+  const Value root = VERIFIER_TRY(wire::parse(bytes, Limits::DEFAULT));
+  auto [format, assumptions, allowed, limits] =
+      VERIFIER_TRY(fields(root, "format", "allowedAssumptions", "allowedRules", "limits"));
+  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == POLICY_FORMAT, Status::Unsupported,
+                       "unknown policy format"));
+  std::span<const Value> assumed = VERIFIER_TRY(array(assumptions));
+  VERIFIER_TRY(require(assumed.empty(), Status::Unsupported, "this registry admits closed proofs only"));
+  Policy policy;
+  for (const Value& entry : VERIFIER_TRY(array(allowed))) {
+    std::string_view name = VERIFIER_TRY(string(entry));
+    VERIFIER_TRY(require(rules::rule(name).has_value(), Status::Unsupported, "unknown policy rule"));
+    VERIFIER_TRY(require(policy.rules.emplace(name).second, Status::InvalidInput, "duplicate policy rule"));
+  }
+  std::array<std::string_view, LIMIT_KEYS.size()> names{};
+  std::transform(LIMIT_KEYS.begin(), LIMIT_KEYS.end(), names.begin(), [](const LimitKey& limit) { return limit.key; });
+  auto values = VERIFIER_TRY(fields(limits, names));
+  for (std::size_t i = 0; i < LIMIT_KEYS.size(); ++i) {
+    std::size_t limit = VERIFIER_TRY(index(*values[i]));
+    VERIFIER_TRY(require(limit >= 1 && limit <= LIMIT_KEYS[i].ceiling, Status::InvalidInput,
+                         "policy limit outside the supported range"));
+    policy.limits.*LIMIT_KEYS[i].field = limit;
+  }
+  return policy;
+}
+
+// The closed policy document allowing the given rules, in the given order,
+// with no assumptions and every limit at its ceiling.
+inline Value policy_document(std::span<const std::string_view> allowed_rules) {
+  Object limits;
+  for (const LimitKey& limit : LIMIT_KEYS) limits.insert(std::string(limit.key), limit.ceiling);
+  return Object{{"allowedAssumptions", Value::Array{}},
+                {"allowedRules", Value::Array(allowed_rules.begin(), allowed_rules.end())},
+                {"format", POLICY_FORMAT},
+                {"limits", std::move(limits)}};
+}
+
+// The default closed policy: every registry rule except the three filter
+// rules and "wholeComplementBudgetShift", in byte order.
+inline Value default_policy() {
+  std::vector<std::string_view> names;
+  for (const rules::Rule& rule : rules::RULES)
+    if (rule.name != "wholeComplementBudgetShift" && !filter::is_rule(rule.name)) names.push_back(rule.name);
+  std::sort(names.begin(), names.end());
+  return policy_document(names);
+}
+
+}  // namespace quorvatrine::verifier::wire
