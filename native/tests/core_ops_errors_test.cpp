@@ -7,6 +7,9 @@
 
 #include "core_ops/dispatch.hpp"
 #include "core_ops/errors.hpp"
+#include "gram_witness.hpp"
+#include "inertia.hpp"
+#include "solve.hpp"
 
 namespace quorvatrine {
 namespace {
@@ -50,6 +53,20 @@ TEST(OperationError, KindTable) {
       {EliminationError::not_square(), std::nullopt},
       {EliminationError::insufficient_workspace(EliminationScratch::Integer, 6, 4), std::nullopt},
       {MessageError("generated certificate failed verification"), std::nullopt},
+      {InertiaError::not_square(), ErrorKind::InvalidInput},
+      {InertiaError::not_symmetric(), ErrorKind::InvalidInput},
+      {InertiaError::arithmetic(WideError::Overflow), ErrorKind::CapacityArithmetic},
+      {InertiaError::arithmetic(WideError::DivisionByZero), std::nullopt},
+      {InertiaError::independent_rank(EliminationError::capacity(EliminationStep::RowScale)),
+       ErrorKind::CapacityIndependentRank},
+      {InertiaError::independent_rank(EliminationError::size_overflow()), std::nullopt},
+      {InertiaError::insufficient_workspace(CongruenceScratch::Permutation, 4, 0), std::nullopt},
+      {InertiaError::rejected(CongruenceRejection::rank_mismatch()), ErrorKind::CertificateRejected},
+      // Only the outermost type decides: these wrap values that have a kind of their own.
+      {SolveError::elimination(EliminationError::capacity(EliminationStep::RowScale)), std::nullopt},
+      {SolveError::arithmetic(WideError::Overflow), std::nullopt},
+      {SolveError::dimension_mismatch(), std::nullopt},
+      {GramWitnessError::arithmetic(WideError::Overflow), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.kind(), c.kind) << c.error.message();
 }

@@ -10,4 +10,12 @@ RankBuffers RankBuffers::allocate(std::size_t integers, std::size_t indices, std
   return buffers;
 }
 
+CongruenceBuffers CongruenceBuffers::allocate(std::size_t permutation, std::size_t lower, std::size_t pivots) {
+  CongruenceBuffers buffers;
+  buffers.permutation_.assign(permutation, 0);
+  buffers.lower_.assign(lower, Rational128::ZERO);
+  buffers.pivots_.assign(pivots, PivotBlock::zero());
+  return buffers;
+}
+
 }  // namespace quorvatrine

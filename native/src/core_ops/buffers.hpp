@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "elimination.hpp"
+#include "inertia.hpp"
 #include "support/int128.hpp"
 #include "wide.hpp"
 
@@ -29,6 +30,20 @@ class RankBuffers {
   std::vector<i128> integers_;
   std::vector<std::size_t> indices_;
   std::vector<Rational128> rationals_;
+};
+
+// The storage behind a CongruenceOutput: indices 0, lower entries 0/1, pivots Zero.
+class CongruenceBuffers {
+ public:
+  static CongruenceBuffers allocate(std::size_t permutation, std::size_t lower, std::size_t pivots);
+
+  // Lent to the library; valid while these buffers live.
+  CongruenceOutput output() { return CongruenceOutput{permutation_, lower_, pivots_}; }
+
+ private:
+  std::vector<std::size_t> permutation_;
+  std::vector<Rational128> lower_;
+  std::vector<PivotBlock> pivots_;
 };
 
 }  // namespace quorvatrine

@@ -19,8 +19,8 @@ struct Operation {
 // The operations this program answers. Every other name, the analysis
 // operations and "cookbook" among them, answers as unknown.
 constexpr Operation OPERATIONS[] = {
-    {"rank_check", rank_check},
-    {"gram", gram},
+    {"linear", linear},         {"rank_check", rank_check}, {"witness_check", witness_check},
+    {"schur", schur},           {"gram", gram},             {"inertia", inertia},
 };
 
 }  // namespace

@@ -81,5 +81,23 @@ std::optional<ErrorKind> kind_row(const EliminationError& error) {
   return std::nullopt;
 }
 
+// InertiaError is the one type whose rows look one level into what it wraps.
+std::optional<ErrorKind> kind_row(const InertiaError& error) {
+  switch (error.kind()) {
+    case InertiaError::Kind::NotSquare:
+    case InertiaError::Kind::NotSymmetric: return ErrorKind::InvalidInput;
+    case InertiaError::Kind::Arithmetic:
+      if (error.arithmetic_error() == WideError::Overflow) return ErrorKind::CapacityArithmetic;
+      return std::nullopt;
+    case InertiaError::Kind::IndependentRank:
+      if (error.elimination_error().kind() == EliminationError::Kind::Capacity) {
+        return ErrorKind::CapacityIndependentRank;
+      }
+      return std::nullopt;
+    case InertiaError::Kind::Rejected: return ErrorKind::CertificateRejected;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace core_ops
 }  // namespace quorvatrine

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "elimination.hpp"
+#include "inertia.hpp"
 #include "outcome.hpp"
 #include "support/debug.hpp"
 #include "support/int128.hpp"
@@ -93,6 +94,7 @@ std::optional<ErrorKind> kind_row(const InvalidInput& error);
 std::optional<ErrorKind> kind_row(const IntegerTextError& error);
 std::optional<ErrorKind> kind_row(WideError error);
 std::optional<ErrorKind> kind_row(const EliminationError& error);
+std::optional<ErrorKind> kind_row(const InertiaError& error);
 
 template <class E>
 std::optional<ErrorKind> error_kind(const E& error) {
