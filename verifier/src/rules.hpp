@@ -123,7 +123,6 @@ inline wire::Value registry() {
   return wire::Object{{"format", REGISTRY_FORMAT}, {"proofFormat", PROOF_FORMAT}, {"rules", std::move(table)}};
 }
 
-
 // ---- goal propositions ----
 
 // A parsed quadratic problem or linear program: the objective (the linear term
@@ -191,9 +190,11 @@ inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& 
   const wire::Value* type_value = members != nullptr ? members->find("type") : nullptr;
   const std::string_view type = VERIFIER_TRY(wire::string(type_value != nullptr ? *type_value : absent));
 
-  if (type == "positiveRealFilterOptimum" || type == "positiveRealFilterBoundsV1") return filter::check_goal(goal, meter);
+  if (type == "positiveRealFilterOptimum" || type == "positiveRealFilterBoundsV1")
+    return filter::check_goal(goal, meter);
   if (type == "notPositiveSemidefinite") {
-    auto [kind, matrix, witness, value] = VERIFIER_TRY(wire::fields(goal, "type", "matrix", "witness", "quadraticValue"));
+    auto [kind, matrix, witness, value] =
+        VERIFIER_TRY(wire::fields(goal, "type", "matrix", "witness", "quadraticValue"));
     const arithmetic::Matrix parsed = VERIFIER_TRY(meter.symmetric(matrix));
     std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(witness));
     VERIFIER_TRY(require(entries.size() == parsed.size(), Status::InvalidInput, "negative witness dimension mismatch"));
@@ -324,9 +325,9 @@ class Fact {
     wire::Value value;
   };
 
-  using Variant = std::variant<Filter, System, Polynomial, Tree, Quadratic, Program, Vector, Scalar, Matrix,
-                               Feasibility, Kernel, PositiveKernel, Stationary, Gram, GramWitness, Core, CoreCheck,
-                               Statement>;
+  using Variant =
+      std::variant<Filter, System, Polynomial, Tree, Quadratic, Program, Vector, Scalar, Matrix, Feasibility, Kernel,
+                   PositiveKernel, Stationary, Gram, GramWitness, Core, CoreCheck, Statement>;
 
   template <class V>
     requires std::constructible_from<Variant, V&&>
@@ -510,7 +511,8 @@ struct Frame {
     std::tuple<const V*...> found;
     bool matched = [&]<std::size_t... I>(std::index_sequence<I...>) {
       return (((std::get<I>(found) = fact(facts, premises[I]).template as<V>()) != nullptr) && ...);
-    }(std::index_sequence_for<V...>{});
+    }
+    (std::index_sequence_for<V...>{});
     if (!matched) return invalid_fact();
     return std::apply([](const V*... held) { return std::tuple<const V&...>(*held...); }, found);
   }
@@ -657,8 +659,8 @@ inline Result<Fact> positive_on_kernel(const Frame& frame) {
 inline Result<Fact> stationary_on_kernel(const Frame& frame) {
   auto [feasible, basis] = VERIFIER_TRY(frame.premises_as<Fact::Feasibility, Fact::Kernel>());
   VERIFIER_TRY(null(frame.witness));
-  VERIFIER_TRY(require(feasible.problem == basis.problem, Status::Rejected,
-                       "stationarity premises name different problems"));
+  VERIFIER_TRY(
+      require(feasible.problem == basis.problem, Status::Rejected, "stationarity premises name different problems"));
   const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(feasible.problem));
   VERIFIER_TRY(check_stationary(problem.hessian, problem.linear.objective, feasible.point, basis.columns, frame.meter));
   return Fact::Stationary{frame.premises[0], frame.premises[1]};
@@ -668,8 +670,8 @@ inline Result<Fact> unique_global_minimum(const Frame& frame) {
   auto [feasible, positive, stationary] =
       VERIFIER_TRY(frame.premises_as<Fact::Feasibility, Fact::PositiveKernel, Fact::Stationary>());
   VERIFIER_TRY(null(frame.witness));
-  VERIFIER_TRY(require(stationary.feasible == frame.premises[0] && positive.basis == stationary.basis,
-                       Status::Rejected, "minimum premises use different points or kernels"));
+  VERIFIER_TRY(require(stationary.feasible == frame.premises[0] && positive.basis == stationary.basis, Status::Rejected,
+                       "minimum premises use different points or kernels"));
   const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(feasible.problem));
   const arithmetic::Scalar value =
       VERIFIER_TRY(minimum_value(problem.hessian, problem.linear.objective, feasible.point, frame.meter));
@@ -879,13 +881,13 @@ Result<Graph> parse_graph(const wire::Value& proof, const wire::Policy& policy, 
     auto [id_value, rule_value, premises_value, witness] =
         VERIFIER_TRY(wire::fields(entry, "id", "rule", "premises", "witness"));
     const std::string_view id = VERIFIER_TRY(wire::string(id_value));
-    VERIFIER_TRY(require(valid_step_id(id) && !positions.contains(id), Status::InvalidInput,
-                         "invalid or duplicate step ID"));
+    VERIFIER_TRY(
+        require(valid_step_id(id) && !positions.contains(id), Status::InvalidInput, "invalid or duplicate step ID"));
     const std::string_view rule_name = VERIFIER_TRY(wire::string(rule_value));
     const std::optional<std::span<const std::string_view>> premise_rules = rule(rule_name);
     VERIFIER_TRY(require(premise_rules.has_value(), Status::Unsupported, "unknown proof rule"));
-    VERIFIER_TRY(require(policy.rules.contains(rule_name), Status::Rejected,
-                         "proof rule is disabled by the supplied policy"));
+    VERIFIER_TRY(
+        require(policy.rules.contains(rule_name), Status::Rejected, "proof rule is disabled by the supplied policy"));
     std::span<const wire::Value> premises = VERIFIER_TRY(wire::array(premises_value));
     VERIFIER_TRY(require(premises.size() == premise_rules->size(), Status::InvalidInput, "wrong number of premises"));
     std::vector<Position> parents;
@@ -916,8 +918,8 @@ Result<Graph> parse_graph(const wire::Value& proof, const wire::Policy& policy, 
     for (Position parent : steps[current].parents)
       if (reached.insert(parent).second) pending.push_back(parent);
   }
-  VERIFIER_TRY(require(reached.size() == steps.size(), Status::Rejected,
-                       "proof contains steps outside the conclusion"));
+  VERIFIER_TRY(
+      require(reached.size() == steps.size(), Status::Rejected, "proof contains steps outside the conclusion"));
   return Graph{std::move(steps), root, statement};
 }
 
@@ -937,16 +939,14 @@ inline Result<wire::Value> inspect(const wire::Value& proof, const wire::Policy&
     for (Position parent : step.parents) premises.emplace_back(graph.steps[parent].id);
     steps.emplace_back(wire::Object{{"id", step.id}, {"premises", std::move(premises)}, {"rule", step.rule}});
   }
-  return wire::Value(wire::Object{{"conclusion", graph.steps[graph.root].id},
-                                  {"declaredStatement", graph.declared},
-                                  {"steps", std::move(steps)}});
+  return wire::Value(wire::Object{
+      {"conclusion", graph.steps[graph.root].id}, {"declaredStatement", graph.declared}, {"steps", std::move(steps)}});
 }
 
 // Replays a proof: every step is evaluated right after its own checks, and
 // the conclusion's fact must be a checked statement equal to the declared
 // one. Answers a copy of that statement.
-inline Result<wire::Value> replay(const wire::Value& proof, const wire::Policy& policy,
-                                  arithmetic::Arithmetic& meter) {
+inline Result<wire::Value> replay(const wire::Value& proof, const wire::Policy& policy, arithmetic::Arithmetic& meter) {
   std::vector<Fact> facts;
   auto evaluate_step = [&facts](std::string_view rule_name, std::span<const Position> parents,
                                 const wire::Value& witness, arithmetic::Arithmetic& step_meter) -> Result<void> {
