@@ -5,29 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier::rules {
 namespace {
 
-using wire::Value;
-
-Value texts(std::initializer_list<const char*> entries) { return Value::Array(entries.begin(), entries.end()); }
-
-Value rows(std::initializer_list<std::initializer_list<const char*>> matrix) {
-  Value::Array result;
-  for (auto row : matrix) result.push_back(texts(row));
-  return result;
-}
-
-// A copy of an object with one member set (added or replaced) or removed.
-Value with(const Value& object, const std::string& key, std::optional<Value> value) {
-  wire::Object result;
-  for (const wire::Member& member : *object.as_object())
-    if (member.key != key) result.insert(member.key, member.value);
-  if (value) result.insert(key, *value);
-  return result;
-}
+using namespace testing;
 
 // The outcome of a goal check and the ticks it charged.
 std::pair<std::string, std::size_t> check(const Value& goal, const wire::Limits& limits = wire::Limits::DEFAULT) {

@@ -5,27 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier::rules {
 namespace {
 
-using wire::Value;
-
-Value texts(std::initializer_list<const char*> entries) { return Value::Array(entries.begin(), entries.end()); }
-
-Value rows(std::initializer_list<std::initializer_list<const char*>> matrix) {
-  Value::Array result;
-  for (auto row : matrix) result.push_back(texts(row));
-  return result;
-}
-
-Value step(const std::string& id, const std::string& rule, std::vector<std::string> premises, Value witness) {
-  return wire::Object{{"id", id},
-                      {"rule", rule},
-                      {"premises", Value::Array(premises.begin(), premises.end())},
-                      {"witness", std::move(witness)}};
-}
+using namespace testing;
 
 const Value MATRIX = rows({{"2", "1"}, {"1", "2"}});
 const Value DEFINITE = wire::Object{{"type", "positiveDefinite"}, {"matrix", MATRIX}};
@@ -33,20 +19,9 @@ const Value LDL = wire::Object{{"lower", rows({{"1", "0"}, {"1/2", "1"}})}, {"di
 const Value MATRIX_STEP = step("m", "rationalSymmetricMatrix", {}, MATRIX);
 const Value LDL_STEP = step("p", "positiveByLdl", {"m"}, LDL);
 
-Value proof(Value::Array steps, Value conclusion, Value statement = DEFINITE) {
-  return wire::Object{{"format", "talvene-quorvatrine/proof-v1"},
-                      {"steps", std::move(steps)},
-                      {"conclusion", std::move(conclusion)},
-                      {"statement", std::move(statement)}};
-}
-
-// A copy of an object with one member set (added or replaced) or removed.
-Value with(const Value& object, const std::string& key, std::optional<Value> value) {
-  wire::Object result;
-  for (const wire::Member& member : *object.as_object())
-    if (member.key != key) result.insert(member.key, member.value);
-  if (value) result.insert(key, *value);
-  return result;
+// A proof declaring DEFINITE.
+Value proof(Value::Array steps, Value conclusion) {
+  return testing::proof(std::move(steps), std::move(conclusion), DEFINITE);
 }
 
 wire::Policy policy_allowing(std::vector<std::string_view> rules, std::size_t steps = wire::MAX_STEPS) {
@@ -235,7 +210,7 @@ TEST(GraphInspection, SummarisesTheGraphWithoutEvaluatingWitnesses) {
 }
 
 TEST(GraphInspection, ChecksTheDeclaredStatementAsAGoal) {
-  const Value document = proof({MATRIX_STEP, LDL_STEP}, "p", with(DEFINITE, "extra", Value("1")));
+  const Value document = testing::proof({MATRIX_STEP, LDL_STEP}, "p", with(DEFINITE, "extra", Value("1")));
   EXPECT_EQ(run_inspect(document), (Outcome{"invalid_input: unexpected object fields", 2}));
   EXPECT_EQ(run_inspect(with(document, "statement", Value::Array{})), (Outcome{"invalid_input: expected a string", 2}));
 }
@@ -280,7 +255,7 @@ TEST(Replay, ConclusionMustBeTheDeclaredCheckedStatement) {
   EXPECT_EQ(run_inspect(lone), (Outcome{"ok", 5}));
 
   const Value other = wire::Object{{"type", "positiveDefinite"}, {"matrix", rows({{"2", "1"}, {"1", "3"}})}};
-  EXPECT_EQ(run_replay(proof({MATRIX_STEP, LDL_STEP}, "p", other)),
+  EXPECT_EQ(run_replay(testing::proof({MATRIX_STEP, LDL_STEP}, "p", other)),
             (Outcome{"rejected: declared statement differs from the checked result", 24}));
 }
 
