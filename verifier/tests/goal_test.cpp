@@ -62,11 +62,12 @@ TEST(CheckGoal, KeysAreExactlyThoseOfTheForm) {
   const Value goals[] = {NEGATIVE, DEFINITE, LOWER_BOUND, MINIMUM, OPTIMAL, INFEASIBLE, UNBOUNDED};
   for (const Value& goal : goals) {
     EXPECT_EQ(check(with(goal, "extra", Value("1"))).first, "invalid_input: unexpected object fields");
-    for (const wire::Member& member : *goal.as_object())
-      if (member.key != "type")
-        EXPECT_EQ(check(with(goal, member.key, std::nullopt)),
-                  std::make_pair(std::string("invalid_input: unexpected object fields"), std::size_t{0}))
-            << member.key;
+    for (const wire::Member& member : *goal.as_object()) {
+      if (member.key == "type") continue;
+      EXPECT_EQ(check(with(goal, member.key, std::nullopt)),
+                std::make_pair(std::string("invalid_input: unexpected object fields"), std::size_t{0}))
+          << member.key;
+    }
   }
   // The problem objects have exact keys of their own.
   EXPECT_EQ(check(with(MINIMUM, "problem", with(QUADRATIC, "objective", texts({"1"})))).first,
