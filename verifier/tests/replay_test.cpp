@@ -2,6 +2,8 @@
 // the ticks they charge, and the evaluation of steps into facts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ const Value DEFINITE = wire::Object{{"type", "positiveDefinite"}, {"matrix", MAT
 const Value LDL = wire::Object{{"lower", rows({{"1", "0"}, {"1/2", "1"}})}, {"diagonal", texts({"2", "3/2"})}};
 const Value MATRIX_STEP = step("m", "rationalSymmetricMatrix", {}, MATRIX);
 const Value LDL_STEP = step("p", "positiveByLdl", {"m"}, LDL);
+
+// "s" and a step number. Built by appending: GCC 12 warns falsely on a
+// literal added to a temporary string.
+std::string step_id(std::size_t number) {
+  std::string id = "s";
+  id += std::to_string(number);
+  return id;
+}
 
 // A proof declaring DEFINITE.
 Value proof(Value::Array steps, Value conclusion) {
@@ -169,7 +179,7 @@ TEST(ProofGraph, StepIdentifiers) {
 
 TEST(ProofGraph, StepCountIsBoundedBeforeAnyTick) {
   Value::Array steps;
-  for (int i = 0; i < 65; ++i) steps.push_back(step("s" + std::to_string(i), "rationalScalar", {}, "1"));
+  for (std::size_t i = 0; i < 65; ++i) steps.push_back(step(step_id(i), "rationalScalar", {}, "1"));
   // 64 steps pass the count test; these fail later, for lying outside the
   // conclusion.
   Value::Array allowed(steps.begin(), steps.begin() + 64);
@@ -188,6 +198,92 @@ TEST(ProofGraph, OnePremiseStepMayFillSeveralPositions) {
                                 step("g", "signedGramBlock", {"u", "u", "c"}, Value())},
                                "g");
   EXPECT_EQ(run_inspect(document), (Outcome{"ok", 7}));
+}
+
+// Random graphs of the Gram rules against an independent reachability
+// oracle (a boolean transitive closure): a graph is accepted exactly when its
+// conclusion is the last step and reaches every step, and its summary lists
+// the steps as generated. A premise moved forward is refused at its step.
+TEST(ProofGraph, RandomGraphsAgainstAClosureOracle) {
+  struct Shape {
+    const char* rule;
+    std::vector<const char*> premises;
+  };
+  const Shape shapes[] = {{"rationalVector", {}},
+                          {"rationalScalar", {}},
+                          {"signedGramBlock", {"rationalVector", "rationalVector", "rationalScalar"}},
+                          {"explicitGramWitness", {"signedGramBlock"}},
+                          {"negativeQuadraticForm", {"signedGramBlock", "explicitGramWitness"}}};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t count = 1 + random() % 12;
+    std::vector<std::string> rules;
+    std::vector<std::vector<std::size_t>> parents;
+    Value::Array steps;
+    Value::Array summary;
+    for (std::size_t i = 0; i < count; ++i) {
+      // A shape whose premise rules all occur among the earlier steps.
+      std::vector<const Shape*> possible;
+      for (const Shape& shape : shapes) {
+        bool available = true;
+        for (const char* premise : shape.premises)
+          available = available && std::find(rules.begin(), rules.end(), premise) != rules.end();
+        if (available) possible.push_back(&shape);
+      }
+      const Shape& shape = *possible[random() % possible.size()];
+      std::vector<std::string> names;
+      parents.emplace_back();
+      for (const char* premise : shape.premises) {
+        std::vector<std::size_t> candidates;
+        for (std::size_t j = 0; j < i; ++j)
+          if (rules[j] == premise) candidates.push_back(j);
+        parents.back().push_back(candidates[random() % candidates.size()]);
+        names.push_back(step_id(parents.back().back()));
+      }
+      rules.push_back(shape.rule);
+      steps.push_back(step(step_id(i), shape.rule, names, Value()));
+      summary.push_back(wire::Object{
+          {"id", step_id(i)}, {"premises", Value::Array(names.begin(), names.end())}, {"rule", shape.rule}});
+    }
+    const std::size_t root = random() % 3 == 0 ? random() % count : count - 1;
+    std::vector<std::vector<bool>> reaches(count, std::vector<bool>(count, false));
+    for (std::size_t i = 0; i < count; ++i) {
+      reaches[i][i] = true;
+      for (std::size_t parent : parents[i]) reaches[i][parent] = true;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j)
+          if (reaches[i][k] && reaches[k][j]) reaches[i][j] = true;
+    const bool all_reached = std::all_of(reaches[root].begin(), reaches[root].end(), [](bool bit) { return bit; });
+
+    const Value document = proof(steps, step_id(root));
+    arithmetic::Arithmetic meter(wire::Limits::DEFAULT);
+    Result<Value> graph = inspect(document, default_policy(), meter);
+    if (all_reached) {
+      ASSERT_TRUE(graph.ok()) << *canonical_bytes(document);
+      EXPECT_EQ(*graph->as_object()->find("steps"), Value(summary));
+      EXPECT_EQ(meter.used(), count + 4);
+    } else {
+      EXPECT_EQ(status_and_message(graph), "rejected: proof contains steps outside the conclusion")
+          << *canonical_bytes(document);
+      EXPECT_EQ(meter.used(), count);
+    }
+
+    // One premise renamed to the step itself or to a later step.
+    std::vector<std::size_t> with_premises;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!parents[i].empty()) with_premises.push_back(i);
+    if (with_premises.empty()) continue;
+    const std::size_t at = with_premises[random() % with_premises.size()];
+    const std::size_t forward = at + random() % (count - at);
+    Value::Array premises = *steps[at].as_object()->find("premises")->as_array();
+    premises[random() % premises.size()] = Value(step_id(forward));
+    Value::Array moved = steps;
+    moved[at] = with(steps[at], "premises", Value(premises));
+    EXPECT_EQ(run_inspect(proof(moved, step_id(root))),
+              (Outcome{"invalid_input: premise is missing or forward", at + 1}));
+  }
 }
 
 TEST(GraphInspection, SummarisesTheGraphWithoutEvaluatingWitnesses) {
