@@ -97,8 +97,7 @@ struct Tree {
 // ---- reading ----
 
 // The one member value of an object with exactly the key `name`.
-inline Result<std::reference_wrapper<const wire::Value>> single_field(const wire::Value& value,
-                                                                      std::string_view name) {
+inline Result<std::reference_wrapper<const wire::Value>> single_field(const wire::Value& value, std::string_view name) {
   const wire::Object* object = value.as_object();
   const wire::Value* found = object != nullptr && object->size() == 1 ? object->find(name) : nullptr;
   VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
@@ -170,7 +169,8 @@ inline Result<wire::Value> sum_of_squares(const arithmetic::Vector& target, cons
       }
   }
   VERIFIER_TRY(require(total == target, Status::Rejected, "squares do not reproduce the target polynomial"));
-  return wire::Value(wire::Object{{"type", "polynomialNonnegative"}, {"coefficients", arithmetic::write_vector(target)}});
+  return wire::Value(
+      wire::Object{{"type", "polynomialNonnegative"}, {"coefficients", arithmetic::write_vector(target)}});
 }
 
 // ---- singular Schur witnesses ----
@@ -263,8 +263,8 @@ inline Result<Tree> Tree::parse(const wire::Value& tree, arithmetic::Arithmetic&
       const std::size_t left = VERIFIER_TRY(wire::index(left_value));
       const std::size_t right = VERIFIER_TRY(wire::index(right_value));
       for (std::size_t child : {left, right}) {
-        VERIFIER_TRY(require(child > i && child < count && !placed[child].has_value(), Status::InvalidInput,
-                             MISPLACED_CHILD));
+        VERIFIER_TRY(
+            require(child > i && child < count && !placed[child].has_value(), Status::InvalidInput, MISPLACED_CHILD));
         placed[child] = Placement{place.depth + 1, i};
       }
       children = std::array<std::size_t, 2>{left, right};
@@ -324,13 +324,12 @@ inline Result<wire::Value> Tree::check_high_path(const wire::Value& witness, ari
     const TreeNode& node = nodes[path[t]];
     if (eligible(path[t])) {
       const arithmetic::Scalar excess = VERIFIER_TRY(meter.sub(node.cost, limit));
-      VERIFIER_TRY(require(excess.sign() > 0, Status::Rejected,
-                           "eligible high-path node does not strictly exceed the limit"));
+      VERIFIER_TRY(
+          require(excess.sign() > 0, Status::Rejected, "eligible high-path node does not strictly exceed the limit"));
     }
     const bool last = t + 1 == path.size();
-    const bool follows = node.children ? !last && (path[t + 1] == (*node.children)[0] ||
-                                                   path[t + 1] == (*node.children)[1])
-                                       : last;
+    const bool follows =
+        node.children ? !last && (path[t + 1] == (*node.children)[0] || path[t + 1] == (*node.children)[1]) : last;
     VERIFIER_TRY(require(follows, Status::Rejected, OFF_THE_EDGES));
   }
   return wire::Value(wire::Object{{"type", "strictHighPathExists"}, {"problem", original}});

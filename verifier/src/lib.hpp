@@ -172,6 +172,14 @@ class [[nodiscard]] Result<void> {
     std::move(verifier_try_result_).value();                                  \
   })
 
+// The result with its failure moved to another phase; `phase` has static
+// storage.
+template <class T>
+Result<T> in_phase(Result<T> result, std::string_view phase) {
+  if (!result.ok()) return result.error().in_phase(phase);
+  return result;
+}
+
 // The one form of every check: success when the condition holds, else the
 // error with that status and message (phase "replay").
 inline Result<void> require(bool condition, Status status, std::string_view message) {
@@ -311,14 +319,6 @@ inline Result<std::string> registry_digest() {
 
 inline constexpr std::string_view INSPECTION_FORMAT = "talvene-quorvatrine/proof-inspection-v1";
 inline constexpr std::string_view RECEIPT_FORMAT = "talvene-quorvatrine/verification-receipt-v1";
-
-// The result with its failure moved to another phase; `phase` has static
-// storage.
-template <class T>
-Result<T> in_phase(Result<T> result, std::string_view phase) {
-  if (!result.ok()) return result.error().in_phase(phase);
-  return result;
-}
 
 // Reads a proof's graph and declared statement under the policy without
 // evaluating any witness, and answers the inspection document with the

@@ -41,7 +41,9 @@ Value tree(Value::Array nodes, Value delay, Value limit) {
 }
 
 // A root fork of cost 0 over leaves of cost 2 and 3.
-Value cherry(std::size_t delay, const char* limit) { return tree({fork("0", 1, 2), leaf("2"), leaf("3")}, delay, limit); }
+Value cherry(std::size_t delay, const char* limit) {
+  return tree({fork("0", 1, 2), leaf("2"), leaf("3")}, delay, limit);
+}
 
 // A spine of `forks` forks, each with a leaf on its left; 2 forks + 1 nodes.
 Value caterpillar(std::size_t forks) {
@@ -67,33 +69,43 @@ TEST(StoppingTree, ReadingOrderMessagesAndTicks) {
       {"children in reverse order", tree({fork("0", 2, 1), leaf("1"), leaf("1")}, 0, "1"), {"ok", 4}},
       {"23 nodes", caterpillar(11), {"ok", 1 + 23}},
       {"second root", tree({leaf("1"), leaf("1")}, 0, "1"), {"invalid_input: tree node is disconnected", 2}},
-      {"unnamed node between", tree({fork("0", 2, 3), leaf("1"), leaf("1"), leaf("1")}, 0, "1"),
+      {"unnamed node between",
+       tree({fork("0", 2, 3), leaf("1"), leaf("1"), leaf("1")}, 0, "1"),
        {"invalid_input: tree node is disconnected", 2}},
-      {"child before its parent", tree({fork("0", 1, 2), leaf("1"), fork("0", 0, 3), leaf("1")}, 0, "1"),
+      {"child before its parent",
+       tree({fork("0", 1, 2), leaf("1"), fork("0", 0, 3), leaf("1")}, 0, "1"),
        {misplaced, 3}},
       {"child named twice", tree({fork("0", 1, 2), leaf("1"), fork("0", 1, 3), leaf("1")}, 0, "1"), {misplaced, 3}},
       {"equal children", tree({fork("0", 1, 1), leaf("1")}, 0, "1"), {misplaced, 1}},
       {"child beyond the list", tree({fork("0", 1, 3), leaf("1"), leaf("1")}, 0, "1"), {misplaced, 1}},
       {"root naming itself", tree({fork("0", 0, 1), leaf("1")}, 0, "1"), {misplaced, 1}},
-      {"both children read before either is placed", tree({fork("0", 0, "x"), leaf("1")}, 0, "1"),
+      {"both children read before either is placed",
+       tree({fork("0", 0, "x"), leaf("1")}, 0, "1"),
        {"invalid_input: expected a nonnegative index", 1}},
-      {"child of 33 bits", tree({fork("0", 1, std::int64_t{1} << 32), leaf("1")}, 0, "1"),
+      {"child of 33 bits",
+       tree({fork("0", 1, std::int64_t{1} << 32), leaf("1")}, 0, "1"),
        {"invalid_input: index exceeds 32 bits", 1}},
-      {"unknown kind", tree({wire::Object{{"kind", "branch"}, {"cost", "1"}}}, 0, "1"),
+      {"unknown kind",
+       tree({wire::Object{{"kind", "branch"}, {"cost", "1"}}}, 0, "1"),
        {"invalid_input: unknown tree node kind", 1}},
-      {"kind not a text", tree({wire::Object{{"kind", 1}, {"cost", "1"}}}, 0, "1"),
+      {"kind not a text",
+       tree({wire::Object{{"kind", 1}, {"cost", "1"}}}, 0, "1"),
        {"invalid_input: expected a string", 1}},
       {"no kind", tree({wire::Object{{"cost", "1"}}}, 0, "1"), {"invalid_input: expected a string", 1}},
       {"node not an object", tree({"leaf"}, 0, "1"), {"invalid_input: expected a string", 1}},
-      {"leaf with children", tree({with(leaf("1"), "left", Value(1))}, 0, "1"),
+      {"leaf with children",
+       tree({with(leaf("1"), "left", Value(1))}, 0, "1"),
        {"invalid_input: unexpected object fields", 1}},
-      {"fork without a right child", tree({with(fork("0", 1, 2), "right", std::nullopt)}, 0, "1"),
+      {"fork without a right child",
+       tree({with(fork("0", 1, 2), "right", std::nullopt)}, 0, "1"),
        {"invalid_input: unexpected object fields", 1}},
-      {"cost read last", tree({wire::Object{{"kind", "leaf"}, {"cost", "01"}}}, 0, "1"),
+      {"cost read last",
+       tree({wire::Object{{"kind", "leaf"}, {"cost", "01"}}}, 0, "1"),
        {"invalid_input: expected a canonical integer component", 2}},
       {"no nodes", tree({}, 0, "1"), {"invalid_input: dimension below required minimum", 0}},
       {"25 nodes", tree(Value::Array(25, leaf("1")), 0, "1"), {"resource_limit: dimension budget exceeded", 0}},
-      {"nodes not an array", wire::Object{{"nodes", "x"}, {"delay", 0}, {"limit", "1"}},
+      {"nodes not an array",
+       wire::Object{{"nodes", "x"}, {"delay", 0}, {"limit", "1"}},
        {"invalid_input: expected an array", 0}},
       {"delay before limit", tree({leaf("1")}, -1, "x"), {"invalid_input: expected a nonnegative index", 0}},
       {"delay of 33 bits", tree({leaf("1")}, std::int64_t{1} << 32, "1"), {"invalid_input: index exceeds 32 bits", 0}},
@@ -159,7 +171,10 @@ TEST(StoppingTree, CoversMessagesAndTicks) {
       {"delayed root before a leaf", cherry(1, "3"), Value::Array{1, 0}, {ineligible, 1}},
       {"root without delay", cherry(0, "3"), Value::Array{0}, {"ok", 1 + 3}},
       {"root above the limit", tree({fork("4", 1, 2), leaf("2"), leaf("3")}, 0, "3"), Value::Array{0}, {ineligible, 1}},
-      {"root and a leaf", cherry(0, "3"), Value::Array{0, 1}, {"rejected: cover picks a node and its descendant", 2 + 2}},
+      {"root and a leaf",
+       cherry(0, "3"),
+       Value::Array{0, 1},
+       {"rejected: cover picks a node and its descendant", 2 + 2}},
       {"one leaf", cherry(0, "3"), Value::Array{1}, {"rejected: cover leaves a root-to-leaf path uncovered", 1 + 3}},
       {"single leaf within the limit", tree({leaf("1")}, 0, "1"), Value::Array{0}, {"ok", 1 + 1}},
       {"single leaf above the limit", tree({leaf("1")}, 0, "1/2"), Value::Array{0}, {ineligible, 1}},
@@ -193,7 +208,9 @@ TEST(StoppingTree, HighPathsMessagesAndTicks) {
       {"starts below the root", cherry(1, "2"), Value::Array{2}, {"rejected: high path must start at the root", 0}},
       {"single high leaf", tree({leaf("1")}, 0, "1/2"), Value::Array{0}, {"ok", 2}},
       {"single leaf at the limit", tree({leaf("1")}, 0, "1"), Value::Array{0}, {not_above, 2}},
-      {"repeated position", cherry(1, "2"), Value::Array{0, 0},
+      {"repeated position",
+       cherry(1, "2"),
+       Value::Array{0, 0},
        {"rejected: minor indices are duplicated or out of range", 0}},
       {"empty path", cherry(1, "2"), Value::Array{}, {"invalid_input: dimension below required minimum", 0}},
       {"path not an array", cherry(1, "2"), "0", {"invalid_input: expected an array", 0}},
@@ -305,13 +322,15 @@ TEST(StoppingTree, RandomTreesAgainstExplicitPaths) {
       if (std::bernoulli_distribution(0.35)(random)) chosen.push_back(p);
     if (chosen.empty()) chosen.push_back(0);
     std::shuffle(chosen.begin(), chosen.end(), random);
-    bool valid = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t p) { return eligible(p) && t.cost[p] <= t.limit; });
+    bool valid =
+        std::all_of(chosen.begin(), chosen.end(), [&](std::size_t p) { return eligible(p) && t.cost[p] <= t.limit; });
     for (const auto& walk : t.paths)
       valid = valid && std::count_if(walk.begin(), walk.end(), [&](std::size_t p) {
                          return std::find(chosen.begin(), chosen.end(), p) != chosen.end();
                        }) == 1;
     const Outcome covered = cover(t.document, Value::Array(chosen.begin(), chosen.end()));
-    const std::string inputs = *canonical_bytes(t.document) + *canonical_bytes(Value::Array(chosen.begin(), chosen.end()));
+    const std::string inputs =
+        *canonical_bytes(t.document) + *canonical_bytes(Value::Array(chosen.begin(), chosen.end()));
     EXPECT_EQ(covered.text == "ok", valid) << covered << "\n" << inputs;
     if (valid) {
       EXPECT_EQ(covered.ticks, chosen.size() + n) << inputs;
@@ -328,7 +347,8 @@ TEST(StoppingTree, RandomTreesAgainstExplicitPaths) {
       if (walk.empty()) walk.push_back(0);
     }
     const bool on_tree = std::find(t.paths.begin(), t.paths.end(), walk) != t.paths.end();
-    const bool high = std::all_of(walk.begin(), walk.end(), [&](std::size_t p) { return !eligible(p) || t.cost[p] > t.limit; });
+    const bool high =
+        std::all_of(walk.begin(), walk.end(), [&](std::size_t p) { return !eligible(p) || t.cost[p] > t.limit; });
     const Outcome walked = path(t.document, Value::Array(walk.begin(), walk.end()));
     EXPECT_EQ(walked.text == "ok", on_tree && high) << walked << "\n" << *canonical_bytes(t.document);
     if (on_tree && high) {
