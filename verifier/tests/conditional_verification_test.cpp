@@ -62,11 +62,16 @@ Value positive(Value premise) {
 Value closed_replay(Value text) { return wire::Object{{"rule", "closedReplay"}, {"proof", std::move(text)}}; }
 
 // The default closed policy with some limits changed.
-Value closed_policy(std::initializer_list<std::pair<const char*, std::size_t>> limits = {}) {
+Value closed_policy(std::initializer_list<std::pair<std::string_view, std::size_t>> changes = {}) {
   const Value policy = wire::default_policy();
-  Value changed = *policy.as_object()->find("limits");
-  for (const auto& [key, limit] : limits) changed = with(changed, key, Value(limit));
-  return with(policy, "limits", changed);
+  wire::Object limits;
+  for (const wire::Member& member : *policy.as_object()->find("limits")->as_object()) {
+    Value value = member.value;
+    for (const auto& [key, limit] : changes)
+      if (member.key == key) value = Value(limit);
+    limits.insert(member.key, std::move(value));
+  }
+  return with(policy, "limits", Value(std::move(limits)));
 }
 
 Value all_rules() {
