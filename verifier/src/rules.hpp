@@ -380,8 +380,7 @@ inline Result<void> null(const wire::Value& witness) {
 
 // The one member of a witness with exactly the key `name`: the one-key form
 // of wire::fields, failing as it does.
-inline Result<std::reference_wrapper<const wire::Value>> only_field(const wire::Value& witness,
-                                                                   std::string_view name) {
+inline Result<std::reference_wrapper<const wire::Value>> only_field(const wire::Value& witness, std::string_view name) {
   const wire::Object* members = witness.as_object();
   const wire::Value* found = members != nullptr && members->size() == 1 ? members->find(name) : nullptr;
   VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
@@ -508,8 +507,7 @@ inline Result<wire::Value> linear_program(const Linear& problem, const wire::Val
     return wire::Value(wire::Object{{"type", "linearProgramInfeasible"}, {"problem", original}});
   }
   const bool optimal = kind == "optimal";
-  VERIFIER_TRY(
-      require(optimal || kind == "unbounded", Status::Unsupported, "unknown linear-program certificate kind"));
+  VERIFIER_TRY(require(optimal || kind == "unbounded", Status::Unsupported, "unknown linear-program certificate kind"));
   auto [kind_value, primal_value, second_value] =
       VERIFIER_TRY(wire::fields(witness, "kind", "primal", optimal ? "dual" : "ray"));
   const arithmetic::Vector primal = VERIFIER_TRY(meter.vector(primal_value, n));
@@ -541,8 +539,7 @@ inline Result<wire::Value> linear_program(const Linear& problem, const wire::Val
   }
   const arithmetic::Scalar objective = VERIFIER_TRY(meter.dot(problem.objective, primal));
   const arithmetic::Scalar dual_objective = VERIFIER_TRY(meter.dot(problem.rhs, dual));
-  VERIFIER_TRY(
-      require(dual_objective == objective, Status::Rejected, "linear-program primal and dual values differ"));
+  VERIFIER_TRY(require(dual_objective == objective, Status::Rejected, "linear-program primal and dual values differ"));
   return wire::Value(wire::Object{{"type", "linearProgramOptimal"},
                                   {"problem", original},
                                   {"point", arithmetic::write_vector(primal)},
@@ -644,7 +641,8 @@ inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(co
 // The energy w^T block w, checked to be exactly -c D^2.
 inline Result<arithmetic::Scalar> negative_energy(const arithmetic::Matrix& block, const arithmetic::Vector& w,
                                                   const arithmetic::Scalar& determinant,
-                                                  const arithmetic::Scalar& coefficient, arithmetic::Arithmetic& meter) {
+                                                  const arithmetic::Scalar& coefficient,
+                                                  arithmetic::Arithmetic& meter) {
   const arithmetic::Vector product = VERIFIER_TRY(meter.apply(block, w));
   arithmetic::Scalar energy = VERIFIER_TRY(meter.dot(w, product));
   const arithmetic::Scalar square = VERIFIER_TRY(meter.mul(determinant, determinant));
