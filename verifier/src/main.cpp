@@ -169,7 +169,8 @@ std::optional<Outcome> run_command(std::span<char* const> arguments) {
 int main(int argc, char** argv) {
   // A write to a closed pipe is then an ordinary error of the write.
   signal(SIGPIPE, SIG_IGN);
-  const std::optional<Outcome> outcome = run_command(std::span<char* const>(argv + 1, argc - 1));
+  const std::optional<Outcome> outcome =
+      run_command(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   if (!outcome) {
     write_all(STDERR_FILENO, USAGE);
     return 2;
