@@ -169,8 +169,10 @@ std::optional<Outcome> run_command(std::span<char* const> arguments) {
 int main(int argc, char** argv) {
   // A write to a closed pipe is then an ordinary error of the write.
   signal(SIGPIPE, SIG_IGN);
-  const std::optional<Outcome> outcome =
-      run_command(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  // The arguments after the program name; a process may be started without any.
+  const std::span<char* const> arguments =
+      argc > 0 ? std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)) : std::span<char* const>();
+  const std::optional<Outcome> outcome = run_command(arguments);
   if (!outcome) {
     write_all(STDERR_FILENO, USAGE);
     return 2;
