@@ -203,7 +203,8 @@ inline Result<void> check(const arithmetic::Vector& a, const wire::Value& witnes
   const arithmetic::Vector residual = VERIFIER_TRY(meter.vector(residual_value, d - removed));
   const std::string_view tree = VERIFIER_TRY(wire::string(tree_value));
   VERIFIER_TRY(require(tree.size() <= TREE_NODES, Status::ResourceLimit, "Bernstein tree length exceeded"));
-  const bool binary = !tree.empty() && std::all_of(tree.begin(), tree.end(), [](char c) { return c == '0' || c == '1'; });
+  const bool binary =
+      !tree.empty() && std::all_of(tree.begin(), tree.end(), [](char c) { return c == '0' || c == '1'; });
   VERIFIER_TRY(require(binary, Status::InvalidInput, "expected a binary subdivision tree"));
 
   const arithmetic::Vector target = VERIFIER_TRY(power_basis(a, meter));

@@ -103,8 +103,8 @@ struct Problem {
   // the coefficients `a` (of `columns` entries) and its weighted entries to
   // the moments of every dual with a weight on it; the cost must equal
   // `target`. A row charges 2 + 3 c ticks, and 2 c more per dual on it.
-  Result<void> hinge(Sign sign, const arithmetic::Vector& a, const arithmetic::Scalar& target,
-                     std::span<Dual> duals, arithmetic::Arithmetic& meter) const;
+  Result<void> hinge(Sign sign, const arithmetic::Vector& a, const arithmetic::Scalar& target, std::span<Dual> duals,
+                     arithmetic::Arithmetic& meter) const;
 
   // The SHA-256 of the problem object's canonical bytes as a document of its
   // own; no work.
@@ -136,8 +136,7 @@ inline Result<void> check_psd(arithmetic::Matrix lower, arithmetic::Arithmetic& 
 
 // Proves P_a >= 0 on [-1, 1] by the method "l1" or "chebyshev"; a_0 must be
 // 1 whatever the method.
-inline Result<void> check_boundary(const arithmetic::Vector& a, std::string_view method,
-                                   arithmetic::Arithmetic& meter);
+inline Result<void> check_boundary(const arithmetic::Vector& a, std::string_view method, arithmetic::Arithmetic& meter);
 
 // The "chebyshev" method: subdivision of [-1, 1] with the slope bound
 // sum j^2 |a_j|, cells taken last in first out, lower half first.
@@ -153,7 +152,7 @@ inline Result<arithmetic::Vector> contact_moments(const arithmetic::Scalar& boun
 // "positiveRealFilterBoundsV1"; keeps nothing of what it reads.
 inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& meter);
 
-// ---- definitions: shared pieces of the two certificates ----
+// ---- pieces shared by the checks ----
 
 inline arithmetic::Scalar magnitude(const arithmetic::Scalar& value) { return value.sign() < 0 ? -value : value; }
 
@@ -186,6 +185,8 @@ inline Result<void> lowercase_digest(const wire::Value& value) {
                      });
   return require(valid, Status::InvalidInput, "expected lowercase SHA-256 digest");
 }
+
+// ---- definitions ----
 
 inline Result<Sign> Sign::parse(const wire::Value& value) {
   const std::string_view text = VERIFIER_TRY(wire::string(value));
@@ -225,8 +226,8 @@ inline Result<Problem> Problem::parse(const wire::Value& problem, const arithmet
   std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(row_major));
   VERIFIER_TRY(require(entries.size() == rows * columns, Status::InvalidInput, "filter matrix shape mismatch"));
   std::span<const wire::Value> sign_values = VERIFIER_TRY(wire::array(signs_value));
-  VERIFIER_TRY(require(sign_values.size() == 1 || sign_values.size() == 2, Status::InvalidInput,
-                       "empty or oversized sign set"));
+  VERIFIER_TRY(
+      require(sign_values.size() == 1 || sign_values.size() == 2, Status::InvalidInput, "empty or oversized sign set"));
   std::vector<Sign> signs = VERIFIER_TRY(parse_signs(sign_values));
   for (std::size_t i = 1; i < signs.size(); ++i)
     VERIFIER_TRY(require(signs[i - 1] < signs[i], Status::InvalidInput, "expected unique increasing signs"));
@@ -267,7 +268,8 @@ inline Result<void> Problem::hinge(Sign sign, const arithmetic::Vector& a, const
   arithmetic::Scalar cost;
   for (std::size_t i = 0; i < rows; ++i) {
     VERIFIER_TRY(meter.tick());
-    const arithmetic::Vector row = VERIFIER_TRY(arithmetic::parse_entries(meter, entries.subspan(i * columns, columns)));
+    const arithmetic::Vector row =
+        VERIFIER_TRY(arithmetic::parse_entries(meter, entries.subspan(i * columns, columns)));
     const arithmetic::Scalar dot = VERIFIER_TRY(meter.dot(row, a));
     const arithmetic::Scalar product = sign.apply(dot);
     cost = VERIFIER_TRY(meter.add(cost, product.sign() > 0 ? product : arithmetic::Scalar()));
@@ -366,8 +368,7 @@ inline Result<void> chebyshev(const arithmetic::Vector& a, arithmetic::Arithmeti
     VERIFIER_TRY(require(value.sign() >= 0, Status::Rejected, "negative real part on the unit circle"));
     const arithmetic::Scalar bound = VERIFIER_TRY(meter.mul(slope, radius));
     if (value >= bound) continue;
-    VERIFIER_TRY(
-        require(cell.depth < CHEBYSHEV_DEPTH, Status::ResourceLimit, "Chebyshev subdivision depth exhausted"));
+    VERIFIER_TRY(require(cell.depth < CHEBYSHEV_DEPTH, Status::ResourceLimit, "Chebyshev subdivision depth exhausted"));
     pending.push_back(Cell{center, std::move(cell.hi), cell.depth + 1});
     pending.push_back(Cell{std::move(cell.lo), std::move(center), cell.depth + 1});
   }
@@ -431,8 +432,8 @@ inline Result<wire::Value> Problem::verify(const wire::Value& witness, arithmeti
   VERIFIER_TRY(hinge(sign, a, q, duals, meter));
   for (Dual& dual : duals) VERIFIER_TRY(std::move(dual).check(q, meter));
   std::string problem_digest = VERIFIER_TRY(digest());
-  return wire::Value(wire::Object{
-      {"type", OPTIMUM}, {"problemSha256", std::move(problem_digest)}, {"value", *value.as_string()}});
+  return wire::Value(
+      wire::Object{{"type", OPTIMUM}, {"problemSha256", std::move(problem_digest)}, {"value", *value.as_string()}});
 }
 
 inline Result<wire::Value> Problem::verify_bounds(const wire::Value& witness, arithmetic::Arithmetic& meter) const {
@@ -465,8 +466,7 @@ inline Result<wire::Value> Problem::verify_bounds(const wire::Value& witness, ar
   VERIFIER_TRY(require(attained, Status::Rejected, "lower endpoint differs from minimum sign bound"));
   VERIFIER_TRY(hinge(sign, a, upper, duals, meter));
   for (std::size_t k = 0; k < duals.size(); ++k)
-    VERIFIER_TRY(
-        require(duals[k].moments == expected[k], Status::Rejected, "contact moments do not match signed box"));
+    VERIFIER_TRY(require(duals[k].moments == expected[k], Status::Rejected, "contact moments do not match signed box"));
   std::string problem_digest = VERIFIER_TRY(digest());
   return wire::Value(wire::Object{{"type", BOUNDS},
                                   {"problemSha256", std::move(problem_digest)},

@@ -19,9 +19,9 @@ namespace {
 using namespace testing;
 
 Value proof(Value square, Value residual, std::string tree, std::size_t left = 0, std::size_t right = 0) {
-  return wire::Object{{"kind", "bernsteinV1"},         {"left", left},
-                      {"right", right},                {"square", std::move(square)},
-                      {"residual", std::move(residual)}, {"tree", std::move(tree)}};
+  return wire::Object{
+      {"kind", "bernsteinV1"},           {"left", left},           {"right", right}, {"square", std::move(square)},
+      {"residual", std::move(residual)}, {"tree", std::move(tree)}};
 }
 
 Outcome run(const Value& a_texts, const Value& witness) {
@@ -41,53 +41,86 @@ TEST(Bernstein, ChecksInOrder) {
   const std::tuple<const char*, Value, Value, Outcome> cases[] = {
       // square 1, residual 1, power basis 2, products 2 + 2, Bernstein basis 6, cover 1.
       {"constant", one, base, {"ok", 15}},
-      {"controls 2, -2, 2", square_poly, proof(one, texts({"0", "0", "2"}), "0"),
+      {"controls 2, -2, 2",
+       square_poly,
+       proof(one, texts({"0", "0", "2"}), "0"),
        {"rejected: negative Bernstein control", 58}},
       {"halves 2, 0, 0 and 0, 0, 2", square_poly, proof(one, texts({"0", "0", "2"}), "100"), {"ok", 66}},
       {"x as the square", square_poly, proof(texts({"0", "1"}), texts({"2"}), "0"), {"ok", 36}},
-      {"wrong residual", square_poly, proof(one, texts({"0", "0", "1"}), "0"),
+      {"wrong residual",
+       square_poly,
+       proof(one, texts({"0", "0", "1"}), "0"),
        {"rejected: incorrect boundary factorization", 24}},
       {"a factor 1 + x", line, proof(one, texts({"1", "0"}), "0", 1, 0), {"ok", 47}},
       {"a factor 1 - x", texts({"1", "-1", "0"}), proof(one, texts({"1", "0"}), "0", 0, 1), {"ok", 47}},
-      {"constant coefficient before the witness", texts({"1/2"}), Value(7),
+      {"constant coefficient before the witness",
+       texts({"1/2"}),
+       Value(7),
        {"rejected: constant coefficient must equal one", 0}},
       {"not an object", one, Value("0"), {"invalid_input: unexpected object fields", 0}},
       {"a seventh key", one, with(base, "depth", Value(1)), {"invalid_input: unexpected object fields", 0}},
       {"kind not a string", one, with(base, "kind", Value(1)), {"invalid_input: expected a string", 0}},
       {"another kind", one, with(base, "kind", Value("l1")), {"unsupported: unknown boundary proof", 0}},
       {"left negative", one, with(base, "left", Value(-1)), {"invalid_input: expected a nonnegative index", 0}},
-      {"right of 33 bits", one, with(base, "right", Value(std::int64_t{1} << 32)),
+      {"right of 33 bits",
+       one,
+       with(base, "right", Value(std::int64_t{1} << 32)),
        {"invalid_input: index exceeds 32 bits", 0}},
       {"square not an array", one, with(base, "square", Value("1")), {"invalid_input: expected an array", 0}},
-      {"empty square", square_poly, with(base, "square", Value::Array{}),
+      {"empty square",
+       square_poly,
+       with(base, "square", Value::Array{}),
        {"invalid_input: invalid boundary factor shape", 0}},
-      {"left not below the degree", square_poly, proof(one, one, "0", 3, 0),
+      {"left not below the degree",
+       square_poly,
+       proof(one, one, "0", 3, 0),
        {"invalid_input: invalid boundary factor shape", 0}},
-      {"square longer than the degree", square_poly, proof(texts({"1", "1", "1", "1"}), one, "0"),
+      {"square longer than the degree",
+       square_poly,
+       proof(texts({"1", "1", "1", "1"}), one, "0"),
        {"invalid_input: invalid boundary factor shape", 0}},
-      {"factors above the degree", square_poly, proof(one, one, "0", 2, 2),
+      {"factors above the degree",
+       square_poly,
+       proof(one, one, "0", 2, 2),
        {"invalid_input: boundary factors exceed degree", 0}},
-      {"square leaves no residual", square_poly, proof(texts({"1", "1"}), one, "0", 1, 0),
+      {"square leaves no residual",
+       square_poly,
+       proof(texts({"1", "1"}), one, "0", 1, 0),
        {"invalid_input: boundary factors exceed degree", 0}},
-      {"square with a trailing zero", square_poly, proof(texts({"1", "0"}), one, "0"),
+      {"square with a trailing zero",
+       square_poly,
+       proof(texts({"1", "0"}), one, "0"),
        {"invalid_input: square factor has trailing zero", 2}},
-      {"residual too long", square_poly, proof(one, texts({"0", "0", "2", "0"}), "0"),
+      {"residual too long",
+       square_poly,
+       proof(one, texts({"0", "0", "2", "0"}), "0"),
        {"invalid_input: vector dimension mismatch", 1}},
       {"residual not an array", one, with(base, "residual", Value("1")), {"invalid_input: expected an array", 1}},
       {"tree not a string", one, with(base, "tree", Value(0)), {"invalid_input: expected a string", 2}},
       {"empty tree", one, proof(one, one, ""), {"invalid_input: expected a binary subdivision tree", 2}},
-      {"tree of other characters", one, proof(one, one, "102"), {"invalid_input: expected a binary subdivision tree", 2}},
-      {"tree of 4096 characters", one, proof(one, one, std::string(4096, '0')),
+      {"tree of other characters",
+       one,
+       proof(one, one, "102"),
+       {"invalid_input: expected a binary subdivision tree", 2}},
+      {"tree of 4096 characters",
+       one,
+       proof(one, one, std::string(4096, '0')),
        {"resource_limit: Bernstein tree length exceeded", 2}},
-      {"length tested before the characters", one, proof(one, one, std::string(4096, 'x')),
+      {"length tested before the characters",
+       one,
+       proof(one, one, std::string(4096, 'x')),
        {"resource_limit: Bernstein tree length exceeded", 2}},
-      {"tree of 4095 characters", one, proof(one, one, std::string(4095, '0')),
+      {"tree of 4095 characters",
+       one,
+       proof(one, one, std::string(4095, '0')),
        {"invalid_input: trailing Bernstein subtree", 16}},
       {"trailing subtree", one, proof(one, one, "00"), {"invalid_input: trailing Bernstein subtree", 16}},
       {"one split, no leaves", one, proof(one, one, "1"), {"invalid_input: incomplete Bernstein cover", 15}},
       {"one split, one leaf", one, proof(one, one, "10"), {"invalid_input: incomplete Bernstein cover", 16}},
       {"leaves at depth 30", one, proof(one, one, deepest), {"ok", 75}},
-      {"a split at depth 30", one, proof(one, one, std::string(31, '1')),
+      {"a split at depth 30",
+       one,
+       proof(one, one, std::string(31, '1')),
        {"resource_limit: Bernstein subdivision depth exceeded", 45}},
   };
   for (const auto& [name, a, witness, expected] : cases) EXPECT_EQ(run(a, witness), expected) << name;
@@ -233,8 +266,8 @@ TEST(Bernstein, RandomFactorisationsPassWithTheFormulaTicks) {
     std::size_t linear = 0;
     for (std::size_t f = 0; f < left + right; ++f) linear += 4 * (d - left - right + f);
     const std::size_t n_s = square_length;
-    const std::size_t ticks = n_s + m + d * (d + 1) + 2 * n_s * n_s + 2 * (2 * n_s - 1) * m + linear +
-                              m * (m + 1) + m + 3 * m * (m + 1) / 2 + tree.size() + splits * m * (m - 1);
+    const std::size_t ticks = n_s + m + d * (d + 1) + 2 * n_s * n_s + 2 * (2 * n_s - 1) * m + linear + m * (m + 1) + m +
+                              3 * m * (m + 1) / 2 + tree.size() + splits * m * (m - 1);
 
     const Value a_texts = write(a);
     const Value witness = proof(write(square), write(residual), tree, left, right);

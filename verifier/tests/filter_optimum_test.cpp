@@ -29,9 +29,8 @@ Value witness(const char* sign, Value a, const char* boundary, const char* value
 const Value SINGLE_WITNESS = witness("1", texts({"1"}), "l1", "1", {dual("1", {pair(0, "1")})});
 
 Outcome optimum(const Value& problem, const Value& witness) {
-  return on_problem(problem, [&](const Problem& parsed, arithmetic::Arithmetic& meter) {
-    return parsed.verify(witness, meter);
-  });
+  return on_problem(
+      problem, [&](const Problem& parsed, arithmetic::Arithmetic& meter) { return parsed.verify(witness, meter); });
 }
 
 TEST(FilterOptimum, SingleRowStatementAndTicks) {
@@ -39,10 +38,10 @@ TEST(FilterOptimum, SingleRowStatementAndTicks) {
   const Problem problem = *Problem::parse(SINGLE, meter);
   const Result<Value> statement = problem.verify(SINGLE_WITNESS, meter);
   ASSERT_TRUE(statement.ok()) << debug_text(statement.error());
-  EXPECT_EQ(*statement, (Value(wire::Object{
-                            {"type", "positiveRealFilterOptimum"},
-                            {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
-                            {"value", "1"}})));
+  EXPECT_EQ(*statement,
+            (Value(wire::Object{{"type", "positiveRealFilterOptimum"},
+                                {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
+                                {"value", "1"}})));
   // value 1, a 1, box 2, row 7, dual check 2.
   EXPECT_EQ(meter.used(), 13u);
 }
@@ -59,40 +58,58 @@ TEST(FilterOptimum, ChecksInOrder) {
       {"established", SINGLE, SINGLE_WITNESS, {"ok", 13}},
       {"by subdivision", SINGLE, single("boundary", "chebyshev"), {"ok", 19}},
       {"a sixth key", SINGLE, single("upper", "1"), {"invalid_input: unexpected object fields", 0}},
-      {"global sign not allowed, before the value", SINGLE, with(single("sign", "-1"), "value", Value(7)),
+      {"global sign not allowed, before the value",
+       SINGLE,
+       with(single("sign", "-1"), "value", Value(7)),
        {"rejected: infeasible global sign", 0}},
       {"global sign not a string", SINGLE, single("sign", Value(1)), {"invalid_input: expected a string", 0}},
       {"value not reduced", SINGLE, single("value", "2/4"), {"invalid_input: rational is not reduced", 1}},
       {"a too long", SINGLE, single("a", texts({"1", "0"})), {"invalid_input: vector dimension mismatch", 1}},
       {"a not an array", SINGLE, single("a", "1"), {"invalid_input: expected an array", 1}},
       {"boundary not a string", SINGLE, single("boundary", Value::Array{}), {"invalid_input: expected a string", 2}},
-      {"constant coefficient before the method", SINGLE,
-       with(single("a", texts({"2"})), "boundary", "sturm"), {"rejected: constant coefficient must equal one", 2}},
+      {"constant coefficient before the method",
+       SINGLE,
+       with(single("a", texts({"2"})), "boundary", "sturm"),
+       {"rejected: constant coefficient must equal one", 2}},
       {"unknown method", SINGLE, single("boundary", "sturm"), {"unsupported: unknown boundary proof", 2}},
       {"lower not an array", SINGLE, single("lower", Value()), {"invalid_input: expected an array", 2}},
-      {"two duals for one sign", SINGLE,
+      {"two duals for one sign",
+       SINGLE,
        single("lower", Value::Array{dual("1", {pair(0, "1")}), dual("1", {pair(0, "1")})}),
        {"rejected: one dual per allowed sign required", 2}},
-      {"dual with a third key", SINGLE,
+      {"dual with a third key",
+       SINGLE,
        single("lower", Value::Array{with(dual("1", {pair(0, "1")}), "value", "1")}),
        {"invalid_input: unexpected object fields", 2}},
-      {"dual of the other sign", SINGLE, single("lower", Value::Array{dual("-1", {pair(0, "1")})}),
+      {"dual of the other sign",
+       SINGLE,
+       single("lower", Value::Array{dual("-1", {pair(0, "1")})}),
        {"rejected: dual signs differ from the ordered problem signs", 2}},
-      {"box not an array", SINGLE, single("lower", Value::Array{with(dual("1", {}), "box", "0")}),
+      {"box not an array",
+       SINGLE,
+       single("lower", Value::Array{with(dual("1", {}), "box", "0")}),
        {"invalid_input: expected an array", 2}},
       {"value missed", SINGLE, single("value", "2"), {"rejected: incorrect hinge objective", 11}},
-      {"empty box", SINGLE, single("lower", Value::Array{dual("1", {})}),
+      {"empty box",
+       SINGLE,
+       single("lower", Value::Array{dual("1", {})}),
        {"rejected: negative shifted Toeplitz pivot", 9}},
-      {"statement of a fraction", half, witness("1", texts({"1"}), "l1", "1/2", {dual("1", {pair(0, "1")})}),
+      {"statement of a fraction",
+       half,
+       witness("1", texts({"1"}), "l1", "1/2", {dual("1", {pair(0, "1")})}),
        {"ok", 13}},
       {"both signs", both_signs, both_witness, {"ok", 38}},
-      {"both signs with the duals swapped", both_signs,
+      {"both signs with the duals swapped",
+       both_signs,
        with(both_witness, "lower", Value::Array{dual("1", {pair(0, "1")}), dual("-1", {pair(1, "1")})}),
        {"rejected: dual signs differ from the ordered problem signs", 4}},
-      {"a row entry is read in the row pass", bad_second_row,
+      {"a row entry is read in the row pass",
+       bad_second_row,
        witness("1", texts({"1"}), "l1", "1", {dual("1", {pair(0, "1")})}),
        {"invalid_input: expected a canonical integer component", 13}},
-      {"three rows, one weighted", three_rows, witness("1", texts({"1"}), "l1", "1", {dual("1", {pair(0, "1")})}),
+      {"three rows, one weighted",
+       three_rows,
+       witness("1", texts({"1"}), "l1", "1", {dual("1", {pair(0, "1")})}),
        {"ok", 23}},
   };
   for (const auto& [name, problem, given, expected] : cases) EXPECT_EQ(optimum(problem, given), expected) << name;
@@ -102,8 +119,7 @@ TEST(FilterOptimum, StatementKeepsTheValueText) {
   const Value half = filter_problem(1, 1, texts({"1/2"}), texts({"1"}));
   arithmetic::Arithmetic meter(wire::Limits::DEFAULT);
   const Problem problem = *Problem::parse(half, meter);
-  const Value statement =
-      *problem.verify(witness("1", texts({"1"}), "l1", "1/2", {dual("1", {pair(0, "1")})}), meter);
+  const Value statement = *problem.verify(witness("1", texts({"1"}), "l1", "1/2", {dual("1", {pair(0, "1")})}), meter);
   EXPECT_EQ(*statement.as_object()->find("value"), Value("1/2"));
   EXPECT_EQ(*statement.as_object()->find("problemSha256"), Value(*problem.digest()));
 }
@@ -112,16 +128,16 @@ TEST(FilterOptimum, WorkBudgetStopsAtItsTick) {
   wire::Limits limits = wire::Limits::DEFAULT;
   for (std::size_t work : {1u, 5u, 12u}) {
     limits.work = work;
-    EXPECT_EQ(on_problem(
-                  SINGLE, [](const Problem& p, arithmetic::Arithmetic& m) { return p.verify(SINGLE_WITNESS, m); },
-                  limits),
-              (Outcome{"resource_limit: aggregate verification budget exceeded", work}));
+    EXPECT_EQ(
+        on_problem(
+            SINGLE, [](const Problem& p, arithmetic::Arithmetic& m) { return p.verify(SINGLE_WITNESS, m); }, limits),
+        (Outcome{"resource_limit: aggregate verification budget exceeded", work}));
   }
   limits.work = 13;
-  EXPECT_EQ(on_problem(
-                SINGLE, [](const Problem& p, arithmetic::Arithmetic& m) { return p.verify(SINGLE_WITNESS, m); },
-                limits),
-            (Outcome{"ok", 13}));
+  EXPECT_EQ(
+      on_problem(
+          SINGLE, [](const Problem& p, arithmetic::Arithmetic& m) { return p.verify(SINGLE_WITNESS, m); }, limits),
+      (Outcome{"ok", 13}));
 }
 
 // ---- boundary proofs ----
@@ -150,7 +166,9 @@ TEST(FilterBoundary, MethodsAndTheirTicks) {
       {"double root", {"1", "0", "1"}, "chebyshev", {"resource_limit: Chebyshev subdivision depth exhausted", 16468}},
       // P = 2^-16 + (2 - 2^-15) x^2 needs cells of depth 18 and no deeper.
       {"deepest cells proven", {"1", "0", "65535/65536"}, "chebyshev", {"ok", 48756}},
-      {"one level too deep", {"1", "0", "131071/131072"}, "chebyshev",
+      {"one level too deep",
+       {"1", "0", "131071/131072"},
+       "chebyshev",
        {"resource_limit: Chebyshev subdivision depth exhausted", 18212}},
   };
   for (const auto& [name, coefficients, method, expected] : cases)
@@ -169,19 +187,25 @@ TEST(FilterDual, BoxPairsInOrder) {
   const std::tuple<const char*, Value::Array, Outcome> cases[] = {
       {"empty", {}, {"ok", 0}},
       {"every row", {pair(0, "1"), pair(1, "1/3"), pair(2, "1")}, {"ok", 6}},
-      {"more pairs than rows, before any is read", {Value(), Value(), Value(), Value()},
+      {"more pairs than rows, before any is read",
+       {Value(), Value(), Value(), Value()},
        {"invalid_input: too many box coefficients", 0}},
       {"pair not an array", {Value("0")}, {"invalid_input: expected an array", 0}},
       {"pair of one value", {Value(Value::Array{0})}, {"invalid_input: expected an index and a box coefficient", 0}},
-      {"pair of three values", {Value(Value::Array{0, "1", "1"})},
+      {"pair of three values",
+       {Value(Value::Array{0, "1", "1"})},
        {"invalid_input: expected an index and a box coefficient", 0}},
       {"index negative", {Value(Value::Array{-1, "1"})}, {"invalid_input: expected a nonnegative index", 1}},
       {"index a text", {Value(Value::Array{"0", "1"})}, {"invalid_input: expected a nonnegative index", 1}},
-      {"repeated index", {pair(1, "1"), pair(1, "1/2")},
+      {"repeated index",
+       {pair(1, "1"), pair(1, "1/2")},
        {"invalid_input: box indices must be distinct, increasing and in range", 3}},
-      {"decreasing index", {pair(2, "1"), pair(1, "1")},
+      {"decreasing index",
+       {pair(2, "1"), pair(1, "1")},
        {"invalid_input: box indices must be distinct, increasing and in range", 3}},
-      {"index out of range", {pair(3, "1")}, {"invalid_input: box indices must be distinct, increasing and in range", 1}},
+      {"index out of range",
+       {pair(3, "1")},
+       {"invalid_input: box indices must be distinct, increasing and in range", 1}},
       {"zero coefficient", {pair(0, "0")}, {"rejected: sparse box coefficients must be in (0,1]", 2}},
       {"coefficient above one", {pair(0, "3/2")}, {"rejected: sparse box coefficients must be in (0,1]", 2}},
       {"negative coefficient", {pair(0, "-1")}, {"rejected: sparse box coefficients must be in (0,1]", 2}},

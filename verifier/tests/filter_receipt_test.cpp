@@ -77,8 +77,8 @@ TEST(FilterReceipts, TamperedWitnessesAndPolicies) {
        "replay rejected: proof rule is disabled by the supplied policy"},
   };
   for (const auto& [name, proof_file, goal, policy, expected] : cases)
-    EXPECT_EQ(answer(verify(fixture(proof_file), goal, policy.empty() ? read_file("e2e/expected/policy.json")
-                                                                          : printed(policy))),
+    EXPECT_EQ(answer(verify(fixture(proof_file), goal,
+                            policy.empty() ? read_file("e2e/expected/policy.json") : printed(policy))),
               expected)
         << name;
 }
@@ -151,8 +151,9 @@ TEST(FilterReceipts, SubdivisionsBeyondTheirLimitsAreRefused) {
                                   {"tree", std::move(tree)}}},
         {"value", "1"},
         {"upper", "1"},
-        {"lower", Value::Array{wire::Object{
-                      {"sign", "1"}, {"box", Value::Array{pair(0, "1")}}, {"value", "1"}, {"contacts", Value::Array{}}}}}};
+        {"lower",
+         Value::Array{wire::Object{
+             {"sign", "1"}, {"box", Value::Array{pair(0, "1")}}, {"value", "1"}, {"contacts", Value::Array{}}}}}};
   };
   const Value interval = bounds_goal(widest, "1", "1");
   auto run = [&](std::string tree) {
