@@ -142,16 +142,16 @@ TEST(FilterOptimum, WorkBudgetStopsAtItsTick) {
 
 // ---- boundary proofs ----
 
-Outcome boundary(std::initializer_list<const char*> coefficients, std::string_view method) {
+Outcome boundary(const std::vector<const char*>& coefficients, std::string_view method) {
   arithmetic::Arithmetic meter(wire::Limits::DEFAULT);
-  const Value entries = texts(coefficients);
+  const Value entries = Value::Array(coefficients.begin(), coefficients.end());
   const arithmetic::Vector a = *arithmetic::parse_entries(meter, *entries.as_array());
   arithmetic::Arithmetic check_meter(wire::Limits::DEFAULT);
   return outcome(check_boundary(a, method, check_meter), check_meter);
 }
 
 TEST(FilterBoundary, MethodsAndTheirTicks) {
-  const std::tuple<const char*, std::initializer_list<const char*>, std::string_view, Outcome> cases[] = {
+  const std::tuple<const char*, std::vector<const char*>, std::string_view, Outcome> cases[] = {
       {"l1 norm exactly one", {"1", "1/2", "-1/2"}, "l1", {"ok", 2}},
       {"l1 norm above one", {"1", "2/3", "1/2"}, "l1", {"rejected: l1 bound failed", 2}},
       {"l1 of a constant", {"1"}, "l1", {"ok", 0}},
