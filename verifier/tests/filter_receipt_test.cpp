@@ -51,6 +51,20 @@ TEST(FilterReceipts, WorkedExamplesByteForByte) {
   }
 }
 
+// Inspection reads the declared filter statement as a goal without running
+// the certificate, so a tampered witness still inspects.
+TEST(FilterReceipts, InspectionChecksTheDeclaredStatementOnly) {
+  const Result<wire::Value> inspection = inspect(fixture("optimum-dual-proof.json"), printed("optimum"));
+  ASSERT_TRUE(inspection.ok()) << debug_text(inspection.error());
+  EXPECT_EQ(*inspection->as_object()->find("graph")->as_object()->find("declaredStatement"),
+            *wire::parse(fixture("optimum-goal.json"), wire::Limits::DEFAULT));
+  std::string proof = fixture("bounds-proof.json");
+  // The declared statement comes first in the document.
+  const std::string upper = "\"upper\": \"2\"";
+  proof.replace(proof.find(upper), upper.size(), "\"upper\": \"0\"");
+  EXPECT_EQ(answer(inspect(proof, printed("bounds"))), "inspect rejected: invalid target interval");
+}
+
 TEST(FilterReceipts, TamperedWitnessesAndPolicies) {
   const std::string optimum_goal = fixture("optimum-goal.json");
   const std::string bounds_goal = fixture("bounds-goal.json");
