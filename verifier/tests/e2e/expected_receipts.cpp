@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const std::string digest = source_digest(root, argc - 3, argv + 3);
     const std::string placeholder = "@VERIFIER_SOURCE_SHA256@";
     std::filesystem::create_directories(output);
-    for (const auto& entry : std::filesystem::directory_iterator(root / "tests" / "fixtures")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "tests" / "fixtures")) {
       const std::string name = entry.path().filename().string();
       if (!name.ends_with("-receipt.json")) continue;
       std::string text = read_file(entry.path());
