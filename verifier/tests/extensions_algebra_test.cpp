@@ -37,6 +37,10 @@ Value system(Value variables, Value matrix, Value rhs) {
   return wire::Object{{"variables", std::move(variables)}, {"matrix", std::move(matrix)}, {"rhs", std::move(rhs)}};
 }
 
+// An empty array as an element: clang reads Value::Array{Value::Array{}} as
+// a copy of the empty array.
+const Value EMPTY = Value::Array{};
+
 // n copies of an element.
 Value repeated(std::size_t n, const Value& element) { return Value::Array(n, element); }
 
@@ -58,7 +62,7 @@ Value left(Value entries) { return wire::Object{{"left", std::move(entries)}}; }
 TEST(LinearSystem, ReadingOrderMessagesAndTicks) {
   const std::tuple<const char*, Value, Outcome> cases[] = {
       {"two equations", system(1, rows({{"1"}, {"1"}}), texts({"1", "2"})), {"ok", 4}},
-      {"no unknowns", system(0, Value::Array{Value::Array{}}, texts({"1"})), {"ok", 1}},
+      {"no unknowns", system(0, Value::Array{EMPTY}, texts({"1"})), {"ok", 1}},
       {"no equations", system(3, Value::Array{}, Value::Array{}), {"ok", 0}},
       {"unknowns at the dimension limit", system(24, Value::Array{repeated(24, "0")}, texts({"1"})), {"ok", 25}},
       {"unknowns beyond the dimension limit", system(25, "x", "x"), {"resource_limit: dimension budget exceeded", 0}},
@@ -101,7 +105,7 @@ TEST(LinearSystem, ReadingOrderMessagesAndTicks) {
 
 TEST(LinearSystem, LeftWitnessContradictsTheSystem) {
   const Value twice = system(1, rows({{"1"}, {"1"}}), texts({"1", "2"}));
-  const Value empty_row = system(0, Value::Array{Value::Array{}}, texts({"1"}));
+  const Value empty_row = system(0, Value::Array{EMPTY}, texts({"1"}));
   const std::tuple<const char*, Value, Value, Outcome> cases[] = {
       // r + 2rv + 2r ticks.
       {"x = 1 and x = 2", twice, left(texts({"1", "-1"})), {"ok", 2 + 4 + 4}},
@@ -111,7 +115,7 @@ TEST(LinearSystem, LeftWitnessContradictsTheSystem) {
        {"rejected: left witness does not contradict the original system", 2 + 4}},
       {"no unknowns, 0 = 1", empty_row, left(texts({"1"})), {"ok", 1 + 0 + 2}},
       {"no unknowns, 0 = 0",
-       system(0, Value::Array{Value::Array{}}, texts({"0"})),
+       system(0, Value::Array{EMPTY}, texts({"0"})),
        left(texts({"1"})),
        {"rejected: left witness does not contradict the original system", 1 + 0 + 2}},
       {"no equations",
@@ -218,7 +222,7 @@ TEST(SumOfSquares, ChecksMessagesAndTicks) {
        square,
        Value::Array{texts({"1", "0", "1"})},
        {"rejected: square exceeds the target polynomial degree", 3}},
-      {"empty factor", square, Value::Array{Value::Array{}}, {"invalid_input: dimension below required minimum", 0}},
+      {"empty factor", square, Value::Array{EMPTY}, {"invalid_input: dimension below required minimum", 0}},
       {"factor not an array", square, Value::Array{"1"}, {"invalid_input: expected an array", 0}},
       {"25 factors", square, repeated(25, texts({"1"})), {"resource_limit: dimension budget exceeded", 0}},
       {"factor of 25 coefficients",
