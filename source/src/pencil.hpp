@@ -1,0 +1,88 @@
+// Generalized pairs: a symmetric form H with a positive definite symmetric
+// metric G of one order, the pencil H − λG.
+//
+// check_generalized_pair is the only way to obtain a GeneralizedPair: it
+// checks the shapes and the form's exact symmetry, then proves the metric
+// positive definite by the self-checked symmetric congruence of the inertia
+// module, in the caller's outputs and workspace. The pair keeps the two
+// borrowed views only; the metric's factor stays in the caller's outputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "elimination.hpp"
+#include "inertia.hpp"
+#include "support/debug.hpp"
+#include "support/result.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+
+class PencilError {
+ public:
+  enum class Kind : std::uint8_t {
+    DimensionMismatch,
+    AsymmetricForm,
+    AsymmetricMetric,
+    MetricNotPositiveDefinite,
+    MetricVerification,
+  };
+
+  static PencilError dimension_mismatch() { return PencilError(Kind::DimensionMismatch); }
+  static PencilError asymmetric_form() { return PencilError(Kind::AsymmetricForm); }
+  static PencilError asymmetric_metric() { return PencilError(Kind::AsymmetricMetric); }
+  static PencilError metric_not_positive_definite() { return PencilError(Kind::MetricNotPositiveDefinite); }
+  static PencilError metric_verification(InertiaError error);
+
+  Kind kind() const { return kind_; }
+  // The congruence failure of MetricVerification; InternalFault for another kind.
+  const InertiaError& inertia_error() const;
+
+  std::string message() const;
+
+  friend bool operator==(const PencilError&, const PencilError&) = default;
+
+ private:
+  explicit PencilError(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  InertiaError inertia_ = InertiaError::not_square();
+};
+
+void debug_write(debug::Writer& out, const PencilError& error);
+
+class GeneralizedPair;
+
+namespace pencil {
+
+// Checks in order: form square and metric of its order (DimensionMismatch),
+// form exactly symmetric (AsymmetricForm, before the metric is examined),
+// the metric's congruence (its NotSymmetric is AsymmetricMetric, any other
+// failure MetricVerification), every eigenvalue of the metric positive.
+Result<GeneralizedPair, PencilError> check_generalized_pair(const Rational128Matrix& form,
+                                                            const Rational128Matrix& metric, CongruenceOutput outputs,
+                                                            RankWorkspace rank);
+
+}  // namespace pencil
+
+// A checked pair of borrowed views: both n x n and exactly symmetric, the
+// metric positive definite.
+class GeneralizedPair {
+ public:
+  const Rational128Matrix& form() const { return form_; }
+  const Rational128Matrix& metric() const { return metric_; }
+  std::size_t order() const { return form_.rows(); }
+
+ private:
+  GeneralizedPair(const Rational128Matrix& form, const Rational128Matrix& metric) : form_(form), metric_(metric) {}
+  friend Result<GeneralizedPair, PencilError> pencil::check_generalized_pair(const Rational128Matrix&,
+                                                                             const Rational128Matrix&, CongruenceOutput,
+                                                                             RankWorkspace);
+
+  Rational128Matrix form_;
+  Rational128Matrix metric_;
+};
+
+}  // namespace quorvatrine

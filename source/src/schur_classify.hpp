@@ -1,0 +1,94 @@
+// Shell ledger of leading prefixes: for a symmetric matrix whose leading
+// principal submatrices of orders 1, 2, ..., n are all nonsingular, one
+// RegularShellEntry per prefix with the pivot that prefix adds, its
+// determinant and its inertia.
+//
+// The ledger comes from an exact L D Lᵀ without any exchange, so the k-th
+// pivot belongs to the k-th prefix: d_k = det_k / det_{k−1}. The factor is
+// computed in the caller's scratch (n² entries of factor, then n
+// determinants) and the ledger is written only once it is complete, so on
+// every error the ledger is untouched. A singular prefix is the error
+// SingularPrefix with its 1-based order; a wrong supplied ledger is the
+// answer false. Nothing is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "inertia.hpp"
+#include "solve.hpp"
+#include "support/debug.hpp"
+#include "support/result.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+
+// The ledger row of the leading prefix of order k + 1.
+struct RegularShellEntry {
+  Rational128 scalar;       // d_k, the pivot the prefix adds
+  Rational128 determinant;  // det_k = d_0 · ... · d_k
+  Inertia inertia;          // counts of the prefix; zero is always 0
+  friend bool operator==(const RegularShellEntry&, const RegularShellEntry&) = default;
+};
+
+class ShellError {
+ public:
+  enum class Kind : std::uint8_t {
+    DimensionMismatch,
+    NotSymmetric,
+    NegativePredecessor,
+    SingularPrefix,
+    Inertia,
+    Solve,
+    Arithmetic,
+  };
+
+  static ShellError dimension_mismatch() { return ShellError(Kind::DimensionMismatch); }
+  static ShellError not_symmetric() { return ShellError(Kind::NotSymmetric); }
+  static ShellError negative_predecessor() { return ShellError(Kind::NegativePredecessor); }
+  // The 1-based order of the first singular leading prefix.
+  static ShellError singular_prefix(std::size_t order);
+  static ShellError inertia(InertiaError error);
+  static ShellError solve(SolveError error);
+  static ShellError arithmetic(WideError error);
+
+  Kind kind() const { return kind_; }
+  // The payload of the matching kind; InternalFault for another kind.
+  std::size_t order() const;
+  const InertiaError& inertia_error() const;
+  const SolveError& solve_error() const;
+  WideError arithmetic_error() const;
+
+  std::string message() const;
+
+  friend bool operator==(const ShellError&, const ShellError&) = default;
+
+ private:
+  explicit ShellError(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  std::size_t order_ = 0;
+  InertiaError inertia_ = InertiaError::not_square();
+  SolveError solve_ = SolveError::dimension_mismatch();
+  WideError arithmetic_ = WideError::Overflow;
+};
+
+void debug_write(debug::Writer& out, const ShellError& error);
+
+namespace schur_classify {
+
+// Writes ledger[k] for every prefix; the ledger must hold exactly n entries
+// and the scratch at least n + n².
+Result<void, ShellError> regular_shell_ledger(const Rational128Matrix& matrix, std::span<RegularShellEntry> ledger,
+                                              std::span<Rational128> scratch);
+
+// Recomputes the ledger in the scratch and compares; the factorisation's
+// errors come first, whatever the ledger holds.
+Result<bool, ShellError> check_regular_shell_ledger(const Rational128Matrix& matrix,
+                                                    std::span<const RegularShellEntry> ledger,
+                                                    std::span<Rational128> scratch);
+
+}  // namespace schur_classify
+}  // namespace quorvatrine

@@ -1,0 +1,73 @@
+// Test fixtures for the congruence, pencil, Sylvester and shell-ledger
+// tests: GoogleTest printers (debug texts), owned matrices and owned
+// congruence storage.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "inertia.hpp"
+#include "pencil.hpp"
+#include "schur_classify.hpp"
+#include "support/debug.hpp"
+#include "sylvester.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+
+inline void PrintTo(const Inertia& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const PivotBlock& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const CongruenceRejection& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const CongruenceVerdict& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const InertiaError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const PencilError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const KernelVerdict& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const SylvesterError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const ShellError& value, std::ostream* out) { *out << debug_text(value); }
+inline void PrintTo(const RegularShellEntry& value, std::ostream* out) {
+  *out << "{ scalar: " << debug_text(value.scalar) << ", determinant: " << debug_text(value.determinant)
+       << ", inertia: " << debug_text(value.inertia) << " }";
+}
+
+namespace fixtures {
+
+inline Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+
+// An owned row-major matrix and its view.
+struct Owned {
+  std::size_t rows, cols;
+  std::vector<Rational128> data;
+  Rational128Matrix view() const { return Rational128Matrix::create(rows, cols, data).value(); }
+};
+
+inline Owned integers(std::size_t rows, std::size_t cols, const std::vector<i128>& entries) {
+  Owned m{rows, cols, {}};
+  for (i128 e : entries) m.data.push_back(q(e));
+  return m;
+}
+
+// Owned zeroed storage of the sizes congruence_workspace_size names.
+struct CongruenceBuffers {
+  explicit CongruenceBuffers(std::size_t n) {
+    auto size = inertia::congruence_workspace_size(n).value();
+    permutation.resize(size.permutation);
+    lower.resize(size.lower);
+    pivots.resize(size.pivots);
+    integers.resize(size.rank.integers);
+    indices.resize(size.rank.indices);
+    rationals.resize(size.rank.rationals);
+  }
+  CongruenceOutput outputs() { return {permutation, lower, pivots}; }
+  RankWorkspace rank() { return {integers, indices, rationals}; }
+  CongruenceCertificate certificate() const { return {permutation, lower, pivots}; }
+
+  std::vector<std::size_t> permutation;
+  std::vector<Rational128> lower;
+  std::vector<PivotBlock> pivots;
+  std::vector<i128> integers;
+  std::vector<std::size_t> indices;
+  std::vector<Rational128> rationals;
+};
+
+}  // namespace fixtures
+}  // namespace quorvatrine
