@@ -248,6 +248,8 @@ class Canonical {
         if (!in_.integer(negative, magnitude, saturated)) return false;
         if (negative && magnitude == 0) return in_.fail("negative zero");
         if (saturated || magnitude > MAX_SAFE) shape_.safe_integers = false;
+        if (saturated || (negative && magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1))
+          shape_.representable_integers = false;
         return true;
       }
     }

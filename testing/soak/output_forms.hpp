@@ -18,7 +18,8 @@
 // order, "[]" and "{}" for empty containers, null, integers without leading
 // zeros (never "-0"), strings escaped exactly as above, and one final line
 // feed. It also reports the depth of the deepest value, the number of values
-// and whether every integer is safe (magnitude below 2^53), which together
+// and whether every integer is safe (magnitude below 2^53) and fits 64 bits
+// as the verifier reads integers, which together
 // with the byte length decide whether the verifier's parse must accept the
 // document under given limits.
 #pragma once
@@ -43,6 +44,8 @@ struct CanonicalShape {
   std::size_t nodes = 0;
   // Every integer lies within +-(2^53 - 1).
   bool safe_integers = true;
+  // Every integer fits a signed or an unsigned 64-bit integer.
+  bool representable_integers = true;
 };
 
 CanonicalShape canonical_document(std::string_view bytes);

@@ -4,7 +4,8 @@
 // and it must accept exactly the inputs that an independent check finds
 // canonical, with safe integers and within the budgets. An accepted input is
 // parsed again at its exact byte, depth and node counts, which must succeed,
-// and with each count one lower, which must fail with that budget's error.
+// and with each count one lower, which must fail with that budget's error;
+// a canonical input it refuses must fail for its integers alone.
 // The closed policy reader runs on the same bytes.
 #include <cstdint>
 #include <cstdio>
@@ -73,9 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_boundaries(input, *parsed, shape);
   } else {
     if (parsed.error().phase() != "replay") stop("parse failure outside the replay phase");
+    // A canonical form within the budgets fails only for its integers: one
+    // beyond 64 bits is no supported value, a wide one is refused by the scan.
     bool budgets_met = !shape.problem && shape.depth <= wire::MAX_DEPTH && shape.nodes <= wire::MAX_NODES;
-    if (budgets_met && parsed.error().message() != wire::UNSUPPORTED_VALUE)
-      stop("unsafe integer refused with", debug_text(parsed.error()));
+    std::string_view expected =
+        shape.representable_integers ? wire::UNSUPPORTED_VALUE : std::string_view("expected a supported JSON value");
+    if (budgets_met && parsed.error().message() != expected)
+      stop("wide integer refused with", debug_text(parsed.error()));
   }
 
   Result<wire::Policy> policy = wire::Policy::parse(input);
