@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -83,10 +84,22 @@ std::vector<E2eCase> read_cases(const std::filesystem::path& directory) {
       if (!row["stdin"].is_null()) item.stdin_bytes = bytes_of(row["stdin"], directory);
       if (!row["stdout"].is_null()) item.stdout_bytes = bytes_of(row["stdout"], directory);
       if (!row["exit"].is_null()) item.exit = static_cast<int>(count_of(row["exit"]));
-      if (const json::Object* files = row["files"].as_object())
-        for (const json::Member& file : *files) item.documents.push_back(bytes_of(file.value, directory));
-      for (const std::string& arg : item.args)
-        if (arg.starts_with("{dir}/")) item.documents.push_back(read_file(directory / arg.substr(6)));
+      std::map<std::string, std::string> files;
+      if (const json::Object* generated = row["files"].as_object())
+        for (const json::Member& file : *generated) files[file.key] = bytes_of(file.value, directory);
+      for (const auto& [path, bytes] : files) item.documents.push_back(bytes);
+      for (std::size_t i = 1; i < item.args.size(); ++i) {
+        const std::string& arg = item.args[i];
+        std::string bytes;
+        if (arg.starts_with("{tmp}/") && files.contains(arg.substr(6))) bytes = files[arg.substr(6)];
+        // A {dir} path that names no file is a case about missing files.
+        std::filesystem::path path = directory / arg.substr(6);
+        if (arg.starts_with("{dir}/") && std::filesystem::is_regular_file(path)) {
+          bytes = read_file(path);
+          item.documents.push_back(bytes);
+        }
+        item.argument_files.push_back(std::move(bytes));
+      }
       cases.push_back(std::move(item));
     }
   }

@@ -4,8 +4,8 @@
 // `read_cases` reads every case of the tables (*.jsonl) in a directory and
 // expands its byte specs (strings, hex, repeats, files, frames and be32
 // lengths, as the end-to-end runner does): standard input, generated files,
-// the files its arguments name under "{dir}", and the expected standard
-// output. A table or spec that cannot be read throws std::runtime_error.
+// the files its arguments name under "{tmp}" and "{dir}", and the expected
+// standard output. A table or spec that cannot be read throws std::runtime_error.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +26,9 @@ struct E2eCase {
   // Documents the case hands the program: generated files, then the
   // files its arguments name under the table's directory.
   std::vector<std::string> documents;
+  // The bytes of the file each argument after the first names under "{tmp}"
+  // or "{dir}"; empty for an argument that names neither.
+  std::vector<std::string> argument_files;
 };
 
 std::vector<E2eCase> read_cases(const std::filesystem::path& directory);
