@@ -93,9 +93,8 @@ std::vector<E2eCase> read_cases(const std::filesystem::path& directory) {
         std::string bytes;
         if (arg.starts_with("{tmp}/") && files.contains(arg.substr(6))) bytes = files[arg.substr(6)];
         // A {dir} path that names no file is a case about missing files.
-        std::filesystem::path path = directory / arg.substr(6);
-        if (arg.starts_with("{dir}/") && std::filesystem::is_regular_file(path)) {
-          bytes = read_file(path);
+        if (arg.starts_with("{dir}/") && std::filesystem::is_regular_file(directory / arg.substr(6))) {
+          bytes = read_file(directory / arg.substr(6));
           item.documents.push_back(bytes);
         }
         item.argument_files.push_back(std::move(bytes));
