@@ -34,14 +34,16 @@ std::vector<std::string> keys_of(std::string_view document) {
   return keys;
 }
 
-// Exit 0 with one canonical document, 1 with an error object, 2 with the
-// usage text alone or with the command-line error object.
-void check_verifier(const ProcessRun& run) {
+// Exit 0 with one canonical document (or nothing, for a batch without
+// input), 1 with an error object, 2 with the usage text alone or with the
+// command-line error object.
+void check_verifier(const std::vector<std::string>& args, const ProcessRun& run) {
   ASSERT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
   if (run.status == 2 && run.out.empty()) {
     EXPECT_EQ(run.err, USAGE);
     return;
   }
+  if (args == std::vector<std::string>{"batch"} && run.status == 0 && run.out.empty()) return;
   EXPECT_EQ(run.err, "");
   CanonicalShape shape = canonical_document(run.out);
   ASSERT_FALSE(shape.problem) << *shape.problem << "\n" << run.out.substr(0, 400);
@@ -74,7 +76,7 @@ TEST(VerifierSoak, RandomCommandLinesAnswerTheirDocumentOrUsage) {
     for (std::string& arg : args) arg.erase(std::remove(arg.begin(), arg.end(), '\0'), arg.end());
     ProcessRun run = run_program(VERIFIER_PROGRAM, args, "", 1);
     SCOPED_TRACE(::testing::Message() << "case " << i << ", " << args.size() << " arguments");
-    ASSERT_NO_FATAL_FAILURE(check_verifier(run));
+    ASSERT_NO_FATAL_FAILURE(check_verifier(args, run));
   }
 }
 
