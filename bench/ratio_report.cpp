@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
+std::string load_average() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  char text[64] = "unknown";
+  if (file) {
+    if (!std::fgets(text, sizeof text, file)) std::snprintf(text, sizeof text, "unknown");
+    std::fclose(file);
+  }
+  std::string line = text;
+  return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
+}
+
 void print_time(double seconds) {
   if (seconds < 0) {
     std::printf(" %12s", "missing");
@@ -56,11 +68,17 @@ int run_with_ratios(int argc, char** argv, std::span<const Comparison> compariso
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
 
+  // The per-benchmark lines go to standard error, the ratio table alone to
+  // standard output.
+  std::string load_before = load_average();
   RecordingReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-48s %12s %12s %8s %8s\n", "comparison (median of repetitions)", "subject", "baseline", "ratio",
+  std::printf("load average before %s, after %s\n", load_before.c_str(), load_average().c_str());
+  std::printf("%-48s %12s %12s %8s %8s\n", "comparison (median of repetitions)", "subject", "baseline", "ratio",
               "target");
   for (const Comparison& comparison : comparisons) {
     double subject = reporter.median(comparison.subject);

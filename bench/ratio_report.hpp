@@ -1,7 +1,8 @@
 // The entry of the Google Benchmark programs: runs the registered
 // benchmarks with repetitions in random interleaved order (so that load on
 // the shared machine falls on both sides of a comparison alike), then prints
-// a table of median ratios.
+// a table of median ratios on standard output (the benchmark lines go to
+// standard error).
 //
 // A Comparison names a subject and a baseline benchmark by their full names;
 // its ratio is median(subject) / median(baseline) over the repetitions. Pairs
