@@ -41,10 +41,24 @@ class Requests {
  private:
   static constexpr const char* SEEDS[] = {
       R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])",
+      R"(["core_ops","linear",{"matrix":[["1/2",0,"-3"],["2","4","7/9"],["0","0","1"]],"rhs":["1","3",2]}])",
+      R"(["core_ops","rank_check",{"matrix":[["1","2"],["2","4"]],"row_indices":[0],"column_indices":[0],"coefficients":["2"]}])",
+      R"(["core_ops","witness_check",{"matrix":[["1","0"],["0","-1"]],"witness":["0","1"],"kind":"negative"}])",
+      R"(["core_ops","witness_check",{"matrix":[["1","2"],["2","4"]],"witness":["-2","1"],"kind":"obstruction","rhs":["1","3"]}])",
+      R"(["core_ops","schur",{"matrix":[["2","0"],["0","0"]],"coupling":["4","0"],"corner":0}])",
+      R"(["core_ops","schur",{"matrix":[["0"]],"coupling":["1"],"corner":"-1/3"}])",
+      R"(["core_ops","gram",{"x":["1","0"],"y":["1","2"],"weight":1}])",
+      R"(["core_ops","inertia",{"matrix":[["0","1","0"],["1","0","0"],["0","0","-5/7"]]}])",
+      R"(["core_ops","inertia",{"matrix":[["170141183460469231731687303715884105727","1"],["1","-170141183460469231731687303715884105728"]]}])",
       R"(["profiles","gaussian",{"a":"1/2","b":[1,2.5e3,-0],"c":null,"d":true}])",
       R"(["laws","fit",{"sequence":["1","1","2","3","5"],"nested":{"x":[[[]]],"x":false}}])",
       R"(["core_ops","cookbook",{"s":"\u00e9\ud83d\ude00\n\"\\"}])",
       "[\"x\",\"y\",{\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}]",
+  };
+  // Numbers and texts at the edges of the readers and of 128-bit arithmetic.
+  static constexpr const char* EXTREMES[] = {
+      "\"170141183460469231731687303715884105727\"", "\"-170141183460469231731687303715884105728\"",
+      "\"1/170141183460469231731687303715884105727\"", "9007199254740991", "-9007199254740992", "23", "24", "null",
   };
   static constexpr char TOKENS[] = "[]{}\",:0123456789-+.eE\\u tfnrl\x80\xC3\xED\xF4";
 
@@ -65,7 +79,7 @@ class Requests {
 
   void mutate(std::string& text) {
     std::size_t at = text.empty() ? 0 : static_cast<std::size_t>(pick(text.size()));
-    switch (pick(7)) {
+    switch (pick(8)) {
       case 0:
         if (!text.empty()) text[at] = random_char();
         break;
@@ -78,6 +92,13 @@ class Requests {
       case 5: {
         std::size_t depth = 100 + pick(40);
         text.insert(at, std::string(depth, pick(2) ? '[' : '{') + std::string(pick(2) ? depth : 0, ']'));
+        break;
+      }
+      case 6: {
+        // Replace the string that starts at or after `at`, so the request often stays valid JSON.
+        std::size_t open = text.find('"', at);
+        std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close != std::string::npos) text.replace(open, close - open + 1, EXTREMES[pick(std::size(EXTREMES))]);
         break;
       }
       default: text.insert(at, std::string(1 + pick(3), ' ')); break;

@@ -1,0 +1,172 @@
+// The failure values of "core_ops" operations and the one rule that gives a
+// failure its ErrorKind.
+//
+// MessageError carries a handler's own text; InvalidInput one of four fixed
+// texts of the argument readers; IntegerTextError why a decimal integer text
+// did not read as a signed 128-bit integer. OperationError owns any one
+// failure value (these three or a library error such as WideError or
+// SolveError) and keeps its concrete type: the kind is chosen from that
+// outermost type and its variant alone, never from a value nested inside it,
+// except the one level that InertiaError's rows look at.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "elimination.hpp"
+#include "inertia.hpp"
+#include "outcome.hpp"
+#include "support/debug.hpp"
+#include "support/int128.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+
+// A failure that is only its text ("expected list", "list exceeds 24 entries").
+class MessageError {
+ public:
+  explicit MessageError(std::string text) : text_(std::move(text)) {}
+  [[nodiscard]] const std::string& message() const { return text_; }
+  friend bool operator==(const MessageError&, const MessageError&) = default;
+
+ private:
+  std::string text_;
+};
+
+// A malformed argument shape or a rational text that is not canonical.
+class InvalidInput {
+ public:
+  enum class Kind : std::uint8_t { ExpectedReducedRational, EmptyMatrix, EmptyRow, RaggedMatrix };
+
+  static InvalidInput expected_reduced_rational() { return InvalidInput(Kind::ExpectedReducedRational); }
+  static InvalidInput empty_matrix() { return InvalidInput(Kind::EmptyMatrix); }
+  static InvalidInput empty_row() { return InvalidInput(Kind::EmptyRow); }
+  static InvalidInput ragged_matrix() { return InvalidInput(Kind::RaggedMatrix); }
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  // "expected reduced rational string", "empty matrix", "empty row", "ragged matrix".
+  [[nodiscard]] std::string_view message() const;
+
+  friend bool operator==(const InvalidInput&, const InvalidInput&) = default;
+
+ private:
+  explicit InvalidInput(Kind kind) : kind_(kind) {}
+  Kind kind_;
+};
+
+// InvalidInput("empty matrix")
+void debug_write(debug::Writer& out, const InvalidInput& error);
+
+// Why a decimal integer text (an optional sign, then digits) is not a signed
+// 128-bit integer.
+class IntegerTextError {
+ public:
+  enum class Kind : std::uint8_t { Empty, InvalidDigit, PositiveOverflow, NegativeOverflow };
+
+  explicit IntegerTextError(Kind kind) : kind_(kind) {}
+  static IntegerTextError from(int128::ParseFailure failure);
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  // "cannot parse integer from empty string", "invalid digit found in string", ...
+  [[nodiscard]] std::string_view message() const;
+
+  friend bool operator==(const IntegerTextError&, const IntegerTextError&) = default;
+
+ private:
+  Kind kind_;
+};
+
+void debug_write(debug::Writer& out, IntegerTextError::Kind kind);
+// IntegerTextError { kind: InvalidDigit }
+void debug_write(debug::Writer& out, const IntegerTextError& error);
+
+namespace core_ops {
+
+// The kind table: the first row that matches the failure's own type and
+// variant; no kind for every type without a row.
+std::optional<ErrorKind> kind_row(const InvalidInput& error);
+std::optional<ErrorKind> kind_row(const IntegerTextError& error);
+std::optional<ErrorKind> kind_row(WideError error);
+std::optional<ErrorKind> kind_row(const EliminationError& error);
+std::optional<ErrorKind> kind_row(const InertiaError& error);
+
+template <class E>
+std::optional<ErrorKind> error_kind(const E& error) {
+  if constexpr (requires { kind_row(error); }) {
+    return kind_row(error);
+  } else {
+    return std::nullopt;
+  }
+}
+
+// The text of a failure value: its message() member, else the free message().
+template <class E>
+std::string error_text(const E& error) {
+  if constexpr (requires { error.message(); }) {
+    return std::string(error.message());
+  } else {
+    return std::string(message(error));
+  }
+}
+
+}  // namespace core_ops
+
+class OperationError;
+
+template <class E>
+concept OperationFailure = !std::same_as<std::remove_cvref_t<E>, OperationError> &&
+                           std::copy_constructible<std::remove_cvref_t<E>> &&
+                           requires(const std::remove_cvref_t<E>& error) { core_ops::error_text(error); };
+
+// One owned failure value of any failure type, kept with its concrete type.
+class OperationError {
+ public:
+  template <OperationFailure E>
+  OperationError(E&& error) : held_(std::make_shared<const Held<std::remove_cvref_t<E>>>(std::forward<E>(error))) {}
+
+  // The text shown after the operation name.
+  [[nodiscard]] std::string message() const { return held_->message(); }
+  [[nodiscard]] std::optional<ErrorKind> kind() const { return held_->kind(); }
+
+  // The held value when it is of type E, else nullptr.
+  template <class E>
+  [[nodiscard]] const E* get() const {
+    const auto* held = dynamic_cast<const Held<E>*>(held_.get());
+    return held ? &held->error : nullptr;
+  }
+
+ private:
+  struct Holder {
+    virtual ~Holder() = default;
+    [[nodiscard]] virtual std::string message() const = 0;
+    [[nodiscard]] virtual std::optional<ErrorKind> kind() const = 0;
+  };
+
+  template <class E>
+  struct Held final : Holder {
+    explicit Held(E value) : error(std::move(value)) {}
+    [[nodiscard]] std::string message() const override { return core_ops::error_text(error); }
+    [[nodiscard]] std::optional<ErrorKind> kind() const override { return core_ops::error_kind(error); }
+    E error;
+  };
+
+  // Immutable once made, so sharing it between copies is safe.
+  std::shared_ptr<const Holder> held_;
+};
+
+// What an operation handler answers.
+using OperationResult = Result<json::Value, OperationError>;
+
+// The failure of a handler's own message.
+inline Failure<MessageError> message_failure(std::string_view text) { return fail(MessageError(std::string(text))); }
+
+// What an operation answers when the re-check of something it built says no.
+inline constexpr std::string_view CHECK_FAILED = "generated certificate failed verification";
+
+}  // namespace quorvatrine

@@ -1,0 +1,152 @@
+#include "core_ops/readers.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "support/fault.hpp"
+#include "support/int128.hpp"
+
+namespace quorvatrine::core_ops {
+namespace {
+
+// 2^53 − 1, the largest magnitude a JSON number can carry exactly everywhere.
+constexpr i128 MAX_SAFE_INTEGER = 9007199254740991;
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A JSON number written as an optional "-" and digits, of magnitude at most
+// 2^53 − 1.
+std::optional<i128> safe_integer(const std::string& text) {
+  std::string_view digits = text;
+  if (digits.starts_with('-')) digits.remove_prefix(1);
+  if (!all_digits(digits)) return std::nullopt;
+  auto value = int128::parse_i128(text);
+  if (!value || int128::magnitude(*value) > static_cast<u128>(MAX_SAFE_INTEGER)) return std::nullopt;
+  return *value;
+}
+
+Result<i128, OperationError> integer_text(std::string_view text) {
+  auto value = int128::parse_i128(text);
+  if (!value) return fail(IntegerTextError::from(value.error()));
+  return *value;
+}
+
+}  // namespace
+
+Result<Rational128, OperationError> parse_exact_rational(const json::Value& value) {
+  if (const std::string* number = value.number_text()) {
+    if (auto integer = safe_integer(*number)) return Rational128::from_i128(*integer);
+  } else if (const std::string* text = value.as_string()) {
+    std::string_view numerator_text = *text;
+    std::string_view denominator_text = "1";
+    if (std::size_t slash = numerator_text.find('/'); slash != std::string_view::npos) {
+      denominator_text = numerator_text.substr(slash + 1);
+      numerator_text = numerator_text.substr(0, slash);
+    }
+    auto numerator = integer_text(numerator_text);
+    if (!numerator) return fail(numerator.error());
+    auto denominator = integer_text(denominator_text);
+    if (!denominator) return fail(denominator.error());
+    auto fraction = Rational128::create(*numerator, *denominator);
+    if (!fraction) return fail(fraction.error());
+    if (to_string(*fraction) != *text) return fail(InvalidInput::expected_reduced_rational());
+    return *fraction;
+  }
+  return message_failure("expected safe integer or reduced rational string");
+}
+
+Result<std::uint64_t, OperationError> parse_bounded_nonnegative(const json::Value& value, std::uint64_t limit) {
+  const std::string* number = value.number_text();
+  std::optional<u128> parsed;
+  if (number && all_digits(*number)) {
+    if (auto digits = int128::parse_u128(*number); digits && *digits <= UINT64_MAX) parsed = *digits;
+  }
+  if (!parsed) return message_failure("expected nonnegative integer");
+  if (*parsed > limit) return message_failure("integer exceeds " + int128::to_decimal(u128{limit}));
+  return static_cast<std::uint64_t>(*parsed);
+}
+
+Result<const json::Array*, OperationError> expect_list(const json::Value& value, std::size_t limit) {
+  const json::Array* items = value.as_array();
+  if (!items) return message_failure("expected list");
+  if (items->size() > limit) return message_failure("list exceeds " + int128::to_decimal(u128{limit}) + " entries");
+  return items;
+}
+
+Result<std::vector<Rational128>, OperationError> parse_rational_list(const json::Value& value, std::size_t limit) {
+  auto values = parse_list(value, limit, read_rational_item);
+  if (values && values->empty()) return message_failure("empty vector");
+  return values;
+}
+
+Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value) {
+  auto rows = expect_list(value, MAX_ORDER);
+  if (!rows) return fail(rows.error());
+  if ((*rows)->empty()) return fail(InvalidInput::empty_matrix());
+  auto first = expect_list((*rows)->front(), MAX_ORDER);
+  if (!first) return fail(first.error());
+  if ((*first)->empty()) return fail(InvalidInput::empty_row());
+
+  ParsedMatrix matrix;
+  matrix.rows = (*rows)->size();
+  matrix.cols = (*first)->size();
+  matrix.entries.reserve(matrix.rows * matrix.cols);
+  for (const json::Value& row : **rows) {
+    auto items = expect_list(row, MAX_ORDER);
+    if (!items) return fail(items.error());
+    if ((*items)->size() != matrix.cols) return fail(InvalidInput::ragged_matrix());
+    auto entries = read_items(**items, read_rational_item);
+    if (!entries) return fail(entries.error());
+    matrix.entries.insert(matrix.entries.end(), entries->begin(), entries->end());
+  }
+  return matrix;
+}
+
+Result<Rational128, OperationError> read_rational_item(const json::Value& value) { return parse_exact_rational(value); }
+
+Result<std::vector<Rational128>, OperationError> read_rational_list_item(const json::Value& value) {
+  return parse_rational_list(value, MAX_ORDER);
+}
+
+Result<std::size_t, OperationError> read_index_item(const json::Value& value) {
+  auto index = parse_bounded_nonnegative(value, MAX_ORDER - 1);
+  if (!index) return fail(index.error());
+  return static_cast<std::size_t>(*index);
+}
+
+Result<std::uint64_t, OperationError> read_multiplicity_item(const json::Value& value) {
+  return parse_bounded_nonnegative(value, MAX_ORDER);
+}
+
+Result<Rational128Matrix, WideError> matrix_view(const ParsedMatrix& matrix) {
+  return Rational128Matrix::create(matrix.rows, matrix.cols, matrix.entries);
+}
+
+json::Value rational_text(const Rational128& value) { return json::Value(to_string(value)); }
+
+json::Array rational_texts(std::span<const Rational128> values) {
+  json::Array texts;
+  texts.reserve(values.size());
+  for (const Rational128& value : values) texts.push_back(rational_text(value));
+  return texts;
+}
+
+json::Array index_list(std::span<const std::size_t> indices) { return json::Array(indices.begin(), indices.end()); }
+
+json::Array matrix_rows_text(std::span<const Rational128> entries, std::size_t width, std::size_t first_row,
+                             std::size_t end_row) {
+  json::Array rows;
+  for (std::size_t row = first_row; row < end_row; ++row) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    ensure(!__builtin_mul_overflow(row, width, &begin) && !__builtin_add_overflow(begin, width, &end),
+           "matrix row index overflows");
+    ensure(end <= entries.size(), "matrix row beyond its entries");
+    rows.push_back(rational_texts(entries.subspan(begin, width)));
+  }
+  return rows;
+}
+
+}  // namespace quorvatrine::core_ops

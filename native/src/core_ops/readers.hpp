@@ -1,0 +1,108 @@
+// Argument readers of the "core_ops" operations and the output forms of
+// their results.
+//
+// Readers are strict and bounded: an exact rational is accepted only as a
+// safe JSON integer (magnitude below 2^53) or in its one canonical text, every
+// list has an inclusive length limit checked before its elements are read,
+// and the first failure ends the read with that failure alone. A missing
+// argument reads as JSON null and so fails like one of the wrong type.
+//
+// Results write every rational as a JSON string in Rational128's text form
+// ("3", "-1/2"), vectors as arrays of such strings and matrices as arrays of
+// rows; counts and indices are JSON integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core_ops/errors.hpp"
+#include "json.hpp"
+#include "wide.hpp"
+
+namespace quorvatrine {
+
+// An owned matrix argument of 1 to 24 rows and columns, row-major.
+struct ParsedMatrix {
+  std::vector<Rational128> entries;
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+};
+
+namespace core_ops {
+
+// The largest number of rows, columns and vector entries an argument may have.
+inline constexpr std::size_t MAX_ORDER = 24;
+
+// A safe JSON integer n as n/1, or a string whose text is exactly the
+// canonical text of the fraction it denotes.
+Result<Rational128, OperationError> parse_exact_rational(const json::Value& value);
+
+// A JSON number written in plain decimal digits, at most `limit`.
+Result<std::uint64_t, OperationError> parse_bounded_nonnegative(const json::Value& value, std::uint64_t limit);
+
+// The array itself when `value` is an array of at most `limit` elements:
+// "expected list", then "list exceeds <limit> entries".
+Result<const json::Array*, OperationError> expect_list(const json::Value& value, std::size_t limit);
+
+// Reads one element of a list.
+template <class T>
+using ItemReader = Result<T, OperationError> (*)(const json::Value&);
+
+// Every element of an already checked array read by `read`, in order; the
+// first failure ends the list.
+template <class T>
+Result<std::vector<T>, OperationError> read_items(const json::Array& items, ItemReader<T> read) {
+  std::vector<T> values;
+  values.reserve(items.size());
+  for (const json::Value& item : items) {
+    auto one = read(item);
+    if (!one) return fail(one.error());
+    values.push_back(std::move(*one));
+  }
+  return values;
+}
+
+// expect_list, then read_items.
+template <class T>
+Result<std::vector<T>, OperationError> parse_list(const json::Value& value, std::size_t limit, ItemReader<T> read) {
+  auto items = expect_list(value, limit);
+  if (!items) return fail(items.error());
+  return read_items(**items, read);
+}
+
+// A non-empty list of at most `limit` rationals: the list checks, then the
+// elements, then "empty vector".
+Result<std::vector<Rational128>, OperationError> parse_rational_list(const json::Value& value, std::size_t limit);
+
+// A matrix of 1 to 24 rows of 1 to 24 rationals, rows of equal length. The
+// shape of a row is tested only after every entry of the rows above it.
+Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value);
+
+// Element readers.
+Result<Rational128, OperationError> read_rational_item(const json::Value& value);
+Result<std::vector<Rational128>, OperationError> read_rational_list_item(const json::Value& value);
+// An index 0 to 23.
+Result<std::size_t, OperationError> read_index_item(const json::Value& value);
+// A multiplicity 0 to 24.
+Result<std::uint64_t, OperationError> read_multiplicity_item(const json::Value& value);
+
+// The matrix viewed row-major, not transposed.
+Result<Rational128Matrix, WideError> matrix_view(const ParsedMatrix& matrix);
+
+// The text of a rational as a JSON string.
+json::Value rational_text(const Rational128& value);
+// A vector as a JSON array of rational strings.
+json::Array rational_texts(std::span<const Rational128> values);
+// Indices as a JSON array of integers.
+json::Array index_list(std::span<const std::size_t> indices);
+// Rows first_row up to end_row of a row-major matrix of `width` columns, each
+// as an array of rational strings; an index product that overflows or a row
+// beyond the entries is an internal fault.
+json::Array matrix_rows_text(std::span<const Rational128> entries, std::size_t width, std::size_t first_row,
+                             std::size_t end_row);
+
+}  // namespace core_ops
+}  // namespace quorvatrine
