@@ -1,5 +1,5 @@
 // Exact elimination on the 24 x 24 fixtures: a certified rank with its
-// independent check, and the determinant.
+// independent check, the check alone, and the determinant.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -35,6 +35,28 @@ void certified_rank(benchmark::State& state, const Entries& (*fixture)()) {
   state.counters["rank"] = static_cast<double>(rank);
 }
 
+void rank_check(benchmark::State& state, const Entries& (*fixture)()) {
+  auto matrix = view(fixture());
+  auto size = elimination::rank_workspace_size(ORDER, ORDER).value();
+  std::vector<i128> integers(size.integers);
+  std::vector<std::size_t> indices(size.indices);
+  std::vector<Rational128> rationals(size.rationals);
+  std::vector<Rational128> scratch(ORDER * ORDER);
+  auto certificate = elimination::rank_with_certificate(matrix, {integers, indices, rationals});
+  if (!certificate) {
+    state.SkipWithError(certificate.error().message().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto verdict = elimination::check_rank_certificate(matrix, *certificate, scratch);
+    if (!verdict || !verdict->is_verified()) {
+      state.SkipWithError("certificate not verified");
+      return;
+    }
+    benchmark::DoNotOptimize(verdict);
+  }
+}
+
 void determinant(benchmark::State& state, const Entries& (*fixture)()) {
   auto matrix = view(fixture());
   std::vector<i128> scratch(elimination::determinant_workspace_size(ORDER).value());
@@ -51,6 +73,8 @@ void determinant(benchmark::State& state, const Entries& (*fixture)()) {
 BENCHMARK_CAPTURE(certified_rank, full_rank, &full_rank_matrix);
 BENCHMARK_CAPTURE(certified_rank, rank_12, &deficient_matrix);
 BENCHMARK_CAPTURE(certified_rank, symmetric_indefinite, &symmetric_indefinite_matrix);
+BENCHMARK_CAPTURE(rank_check, full_rank, &full_rank_matrix);
+BENCHMARK_CAPTURE(rank_check, rank_12, &deficient_matrix);
 BENCHMARK_CAPTURE(determinant, full_rank, &full_rank_matrix);
 BENCHMARK_CAPTURE(determinant, rank_12, &deficient_matrix);
 BENCHMARK_CAPTURE(determinant, symmetric_indefinite, &symmetric_indefinite_matrix);
