@@ -179,6 +179,11 @@ inline Result<void> require(bool condition, Status status, std::string_view mess
   return VerificationError(status, message);
 }
 
+// The answer of a rule-family check that this build does not carry yet.
+inline VerificationError not_built() {
+  return VerificationError(Status::Unsupported, "rule check is not available in this build");
+}
+
 // Incremental SHA-256 through OpenSSL's EVP interface.
 class Sha256 {
  public:
@@ -302,6 +307,61 @@ inline Result<std::string> registry_digest() {
     return digest(bytes);
   }();
   return value;
+}
+
+inline constexpr std::string_view INSPECTION_FORMAT = "talvene-quorvatrine/proof-inspection-v1";
+inline constexpr std::string_view RECEIPT_FORMAT = "talvene-quorvatrine/verification-receipt-v1";
+
+// The result with its failure moved to another phase; `phase` has static
+// storage.
+template <class T>
+Result<T> in_phase(Result<T> result, std::string_view phase) {
+  if (!result.ok()) return result.error().in_phase(phase);
+  return result;
+}
+
+// Reads a proof's graph and declared statement under the policy without
+// evaluating any witness, and answers the inspection document with the
+// digests of the bytes as received. Failures are in the phase of the input
+// that failed: "policy", "proof", or "inspect" for the graph and statement.
+inline Result<wire::Value> inspect(std::string_view proof_bytes, std::string_view policy_bytes) {
+  const wire::Policy policy = VERIFIER_TRY(in_phase(wire::Policy::parse(policy_bytes), "policy"));
+  const wire::Value proof = VERIFIER_TRY(in_phase(wire::parse(proof_bytes, policy.limits), "proof"));
+  arithmetic::Arithmetic meter(policy.limits);
+  wire::Value graph = VERIFIER_TRY(in_phase(rules::inspect(proof, policy, meter), "inspect"));
+  return wire::Value(wire::Object{{"format", INSPECTION_FORMAT},
+                                  {"graph", std::move(graph)},
+                                  {"policySha256", digest(policy_bytes)},
+                                  {"proofSha256", digest(proof_bytes)},
+                                  {"status", "inspected"}});
+}
+
+// Replays a closed proof under the policy with one work meter and, when the
+// replayed statement equals the independently supplied goal, answers the
+// receipt binding the three inputs' digests, the registry and the verifier's
+// source. The goal is read and checked before the proof is parsed, so its
+// failure is reported whatever the proof holds. Failures are in the phase
+// "policy", "goal", "proof" or "replay".
+inline Result<wire::Value> verify(std::string_view proof_bytes, std::string_view goal_bytes,
+                                  std::string_view policy_bytes) {
+  const wire::Policy policy = VERIFIER_TRY(in_phase(wire::Policy::parse(policy_bytes), "policy"));
+  const wire::Value goal = VERIFIER_TRY(in_phase(wire::parse(goal_bytes, policy.limits), "goal"));
+  arithmetic::Arithmetic meter(policy.limits);
+  VERIFIER_TRY(in_phase(rules::check_goal(goal, meter), "goal"));
+  const wire::Value proof = VERIFIER_TRY(in_phase(wire::parse(proof_bytes, policy.limits), "proof"));
+  wire::Value statement = VERIFIER_TRY(rules::replay(proof, policy, meter));
+  VERIFIER_TRY(require(statement == goal, Status::Rejected, "independent target mismatch"));
+  std::string registry = VERIFIER_TRY(registry_digest());
+  return wire::Value(wire::Object{{"format", RECEIPT_FORMAT},
+                                  {"goalSha256", digest(goal_bytes)},
+                                  {"policySha256", digest(policy_bytes)},
+                                  {"proofSha256", digest(proof_bytes)},
+                                  {"registrySha256", std::move(registry)},
+                                  {"statement", std::move(statement)},
+                                  {"status", "established"},
+                                  {"usedAssumptions", wire::Value::Array{}},
+                                  {"verifierSourceSha256", verifier_digest()},
+                                  {"work", meter.used()}});
 }
 
 }  // namespace quorvatrine::verifier

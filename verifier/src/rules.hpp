@@ -1,11 +1,24 @@
-// The closed rule registry: the fixed list of rules that a closed proof may
-// use, each with the ordered rules of its premises.
+// The closed rules: the registry, goal propositions, proof graphs with their
+// inspection and replay, and the evaluation of every rule's step into a fact.
 //
-// One table serves graph reading (every step's rule and the rules of its
-// premises), the closed policy (only registry names are accepted, and the
-// default policy is drawn from it) and the receipt (the digest of the
-// registry document). Nothing can add a row. A premise list may name one
-// rule twice; its order is the order in which a step lists its premises.
+// The registry is the fixed list of rules that a closed proof may use, each
+// with the ordered rules of its premises. One table serves graph reading
+// (every step's rule and the rules of its premises), the closed policy (only
+// registry names are accepted, and the default policy is drawn from it) and
+// the receipt (the digest of the registry document). Nothing can add a row. A
+// premise list may name one rule twice; its order is the order in which a
+// step lists its premises.
+//
+// A replay reads the proof's steps in document order and evaluates each one
+// as soon as its structure is checked, appending one Fact per step. A Fact is
+// immutable: a typed intermediate result (a parsed problem, a vector, a
+// checked kernel basis) or a checked Statement, a goal proposition as JSON.
+// Facts that rest on earlier steps name them by position in the step list,
+// never by value, so two premises "on the same problem" must name the same
+// step. Parsed problems borrow from the proof document, which outlives the
+// replay; only the conclusion's statement leaves it, as a copy. Every check
+// runs in a fixed order and the first failure ends the replay with its own
+// status and message, in the phase "replay"; the callers re-phase them.
 #pragma once
 
 #ifndef QUORVATRINE_VERIFIER_ROOT
@@ -15,12 +28,25 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "wire.hpp"
+// The registry is read by the policy, in the middle of wire.hpp; the rest of
+// this module needs the meter and the rule families, which need only the
+// document layer above the policy.
+#include "arithmetic.hpp"
+#include "extensions.hpp"
+#include "filter.hpp"
 
 namespace quorvatrine::verifier::rules {
 
@@ -95,6 +121,845 @@ inline wire::Value registry() {
     ensure(table.insert(std::string(row.name), wire::Value::Array(row.premises().begin(), row.premises().end())),
            "registry rule named twice");
   return wire::Object{{"format", REGISTRY_FORMAT}, {"proofFormat", PROOF_FORMAT}, {"rules", std::move(table)}};
+}
+
+// ---- goal propositions ----
+
+// A parsed quadratic problem or linear program: the objective (the linear term
+// of a quadratic problem), m constraint rows of n entries and m right-hand
+// sides, 1 <= n and 0 <= m, both at most "maxDimension".
+struct Linear {
+  arithmetic::Vector objective;
+  arithmetic::Matrix constraints;
+  arithmetic::Vector rhs;
+
+  enum class Form { Program, Quadratic };
+
+  // A quadratic problem also yields its symmetric n x n Hessian.
+  struct Parsed;
+
+  // Reads {"objective", "constraints", "rhs"} (Program) or {"hessian",
+  // "linear", "constraints", "rhs"} (Quadratic). Both lengths are taken from
+  // the arrays before any entry is read, so a shape error of a later member
+  // is found before its entries are parsed.
+  static Result<Parsed> parse(const wire::Value& problem, Form form, arithmetic::Arithmetic& meter);
+};
+
+struct Linear::Parsed {
+  Linear linear;
+  std::optional<arithmetic::Matrix> hessian;
+};
+
+inline Result<Linear::Parsed> Linear::parse(const wire::Value& problem, Form form, arithmetic::Arithmetic& meter) {
+  const bool quadratic = form == Form::Quadratic;
+  const wire::Value* objective_value = nullptr;
+  const wire::Value* constraints_value = nullptr;
+  const wire::Value* rhs_value = nullptr;
+  std::optional<arithmetic::Matrix> hessian;
+  if (quadratic) {
+    auto [hessian_value, linear, constraints, rhs] =
+        VERIFIER_TRY(wire::fields(problem, "hessian", "linear", "constraints", "rhs"));
+    objective_value = &linear;
+    constraints_value = &constraints;
+    rhs_value = &rhs;
+    hessian = VERIFIER_TRY(meter.symmetric(hessian_value));
+  } else {
+    auto [objective, constraints, rhs] = VERIFIER_TRY(wire::fields(problem, "objective", "constraints", "rhs"));
+    objective_value = &objective;
+    constraints_value = &constraints;
+    rhs_value = &rhs;
+  }
+  const std::size_t n = VERIFIER_TRY(meter.dimension(*objective_value, 1));
+  if (quadratic)
+    VERIFIER_TRY(require(hessian->size() == n, Status::InvalidInput, "quadratic linear term has the wrong dimension"));
+  const std::size_t m = VERIFIER_TRY(meter.dimension(*constraints_value, 0));
+  Linear linear;
+  linear.objective = VERIFIER_TRY(meter.vector(*objective_value, n));
+  linear.constraints = VERIFIER_TRY(meter.matrix(*constraints_value, m, n));
+  linear.rhs = VERIFIER_TRY(meter.vector(*rhs_value, m));
+  return Parsed{std::move(linear), std::move(hessian)};
+}
+
+// Checks that a value is a well-formed goal proposition of one of the 13
+// types: exactly the keys of its type, every number a canonical rational
+// within the limits. Whether it holds is the replay's question. Every parsed
+// rational charges its tick; nothing read is kept.
+inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& meter) {
+  static const wire::Value absent;
+  const wire::Object* members = goal.as_object();
+  const wire::Value* type_value = members != nullptr ? members->find("type") : nullptr;
+  const std::string_view type = VERIFIER_TRY(wire::string(type_value != nullptr ? *type_value : absent));
+
+  if (type == "positiveRealFilterOptimum" || type == "positiveRealFilterBoundsV1")
+    return filter::check_goal(goal, meter);
+  if (type == "notPositiveSemidefinite") {
+    auto [kind, matrix, witness, value] =
+        VERIFIER_TRY(wire::fields(goal, "type", "matrix", "witness", "quadraticValue"));
+    const arithmetic::Matrix parsed = VERIFIER_TRY(meter.symmetric(matrix));
+    std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(witness));
+    VERIFIER_TRY(require(entries.size() == parsed.size(), Status::InvalidInput, "negative witness dimension mismatch"));
+    for (const wire::Value& entry : entries) VERIFIER_TRY(meter.parse_result(entry));
+    VERIFIER_TRY(meter.parse_result(value));
+    return {};
+  }
+  if (type == "positiveDefinite") {
+    auto [kind, matrix] = VERIFIER_TRY(wire::fields(goal, "type", "matrix"));
+    VERIFIER_TRY(meter.symmetric(matrix));
+    return {};
+  }
+  if (type == "matrixLowerBound") {
+    auto [kind, matrix, bound] = VERIFIER_TRY(wire::fields(goal, "type", "matrix", "lowerBound"));
+    VERIFIER_TRY(meter.symmetric(matrix));
+    VERIFIER_TRY(meter.parse_scalar(bound));
+    return {};
+  }
+  if (type == "uniqueGlobalMinimum" || type == "linearProgramOptimal") {
+    auto [kind, problem, point, value] = VERIFIER_TRY(wire::fields(goal, "type", "problem", "point", "value"));
+    Linear::Form form = type == "uniqueGlobalMinimum" ? Linear::Form::Quadratic : Linear::Form::Program;
+    const Linear::Parsed parsed = VERIFIER_TRY(Linear::parse(problem, form, meter));
+    VERIFIER_TRY(meter.vector(point, parsed.linear.objective.size()));
+    VERIFIER_TRY(meter.parse_result(value));
+    return {};
+  }
+  if (type == "linearProgramInfeasible" || type == "linearProgramUnbounded") {
+    auto [kind, problem] = VERIFIER_TRY(wire::fields(goal, "type", "problem"));
+    VERIFIER_TRY(Linear::parse(problem, Linear::Form::Program, meter));
+    return {};
+  }
+  if (type == "linearSystemInconsistent") {
+    auto [kind, system] = VERIFIER_TRY(wire::fields(goal, "type", "system"));
+    VERIFIER_TRY(extensions::System::parse(system, meter));
+    return {};
+  }
+  if (type == "polynomialNonnegative") {
+    auto [kind, coefficients] = VERIFIER_TRY(wire::fields(goal, "type", "coefficients"));
+    VERIFIER_TRY(extensions::polynomial(coefficients, meter));
+    return {};
+  }
+  if (type == "stoppingCoverExists" || type == "strictHighPathExists") {
+    auto [kind, problem] = VERIFIER_TRY(wire::fields(goal, "type", "problem"));
+    VERIFIER_TRY(extensions::Tree::parse(problem, meter));
+    return {};
+  }
+  return VerificationError(Status::Unsupported, "unknown goal proposition");
+}
+
+// ---- facts ----
+
+// The index of a step in the proof's step list, which is also the index of
+// its fact in the fact list.
+using Position = std::size_t;
+
+// The typed result of one replayed step. Positions name earlier steps whose
+// facts later rules read again instead of copying them; `original` refers to
+// a problem object in the proof document.
+class Fact {
+ public:
+  struct Filter {
+    filter::Problem problem;
+  };
+  struct System {
+    extensions::System system;
+  };
+  struct Polynomial {
+    arithmetic::Vector coefficients;
+  };
+  struct Tree {
+    extensions::Tree tree;
+  };
+  struct Quadratic {
+    Linear linear;
+    arithmetic::Matrix hessian;
+    const wire::Value& original;
+  };
+  struct Program {
+    Linear linear;
+    const wire::Value& original;
+  };
+  struct Vector {
+    arithmetic::Vector vector;
+  };
+  struct Scalar {
+    arithmetic::Scalar value;
+  };
+  struct Matrix {
+    arithmetic::Matrix matrix;
+  };
+  struct Feasibility {
+    Position problem;
+    arithmetic::Vector point;
+  };
+  struct Kernel {
+    Position problem;
+    arithmetic::Matrix columns;
+  };
+  struct PositiveKernel {
+    Position basis;
+  };
+  struct Stationary {
+    Position feasible;
+    Position basis;
+  };
+  struct Gram {
+    arithmetic::Matrix matrix;
+    Position left;
+    Position right;
+    Position coefficient;
+  };
+  struct GramWitness {
+    Position block;
+    arithmetic::Scalar determinant;
+    arithmetic::Vector vector;
+  };
+  struct Core {
+    Position matrix;
+    arithmetic::Matrix columns;
+    arithmetic::Matrix coordinates;
+    arithmetic::Matrix projector;
+  };
+  struct CoreCheck {
+    Position core;
+    Position shift;
+  };
+  struct Statement {
+    wire::Value value;
+  };
+
+  using Variant =
+      std::variant<Filter, System, Polynomial, Tree, Quadratic, Program, Vector, Scalar, Matrix, Feasibility, Kernel,
+                   PositiveKernel, Stationary, Gram, GramWitness, Core, CoreCheck, Statement>;
+
+  template <class V>
+    requires std::constructible_from<Variant, V&&>
+  Fact(V&& variant) : variant_(std::forward<V>(variant)) {}
+
+  // The fact as variant V, or null when it holds another one.
+  template <class V>
+  const V* as() const {
+    return std::get_if<V>(&variant_);
+  }
+
+ private:
+  Variant variant_;
+};
+
+// The fact at a position of the fact list.
+inline const Fact& fact(std::span<const Fact> facts, Position position) {
+  ensure(position < facts.size(), "fact position beyond the replayed steps");
+  return facts[position];
+}
+
+// The failure of a premise, or a position stored in one, whose fact is not of
+// the variant the rule reads. Graph reading makes it unreachable for proofs
+// that pass it; it is kept as a guard.
+inline VerificationError invalid_fact() {
+  return VerificationError(Status::InvalidInput, "proof premise does not carry the required fact");
+}
+
+// Success for a JSON null witness, the witness of a rule without witness data.
+inline Result<void> null(const wire::Value& witness) {
+  return require(witness.is_null(), Status::InvalidInput, "this rule has no witness fields");
+}
+
+// ---- checks of the rules with premises ----
+//
+// Each check runs on the facts its rule has already resolved, charges the
+// meter for exactly the operations of its rule in their order and stops at
+// its first failure. The checks that are not part of this build yet answer
+// not_built().
+
+// The point of an "affineFeasibility" witness {"point"}: n entries with
+// A x = b.
+inline Result<arithmetic::Vector> feasible_point(const Linear& problem, const wire::Value& witness,
+                                                 arithmetic::Arithmetic& meter);
+
+// The columns of a "kernelBasis" witness {"columns", "constraintRows",
+// "constraintColumns", "basisRows"}, checked to be a basis of the null space
+// of the constraints.
+inline Result<arithmetic::Matrix> kernel_basis(const Linear& problem, const wire::Value& witness,
+                                               arithmetic::Arithmetic& meter);
+
+// Succeeds when every kernel column is orthogonal to the gradient
+// hessian x + linear at the point.
+inline Result<void> check_stationary(const arithmetic::Matrix& hessian, const arithmetic::Vector& linear,
+                                     const arithmetic::Vector& point, const arithmetic::Matrix& columns,
+                                     arithmetic::Arithmetic& meter);
+
+// The objective x^T hessian x / 2 + linear . x at the point.
+inline Result<arithmetic::Scalar> minimum_value(const arithmetic::Matrix& hessian, const arithmetic::Vector& linear,
+                                                const arithmetic::Vector& point, arithmetic::Arithmetic& meter);
+
+// The statement that a "linearProgramCertificate" witness proves of the
+// program (infeasible, optimal or unbounded); `original` is the problem
+// object it repeats.
+inline Result<wire::Value> linear_program(const Linear& problem, const wire::Value& original,
+                                          const wire::Value& witness, arithmetic::Arithmetic& meter);
+
+// Succeeds when a "positiveByShiftedFactor" witness {"shift", "factor"}
+// proves the matrix positive definite.
+inline Result<void> shifted_factor(const arithmetic::Matrix& matrix, const wire::Value& witness,
+                                   arithmetic::Arithmetic& meter);
+
+// The block of a "signedGramBlock" witness {"matrix"}, checked to be
+// c (u u^T - v v^T).
+inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector& u, const arithmetic::Vector& v,
+                                             const arithmetic::Scalar& c, const wire::Value& witness,
+                                             arithmetic::Arithmetic& meter);
+
+// The Gram determinant D and vector w of an "explicitGramWitness" witness
+// {"gramDeterminant", "vector"}, checked against u and v.
+inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(const arithmetic::Vector& u,
+                                                                              const arithmetic::Vector& v,
+                                                                              const wire::Value& witness,
+                                                                              arithmetic::Arithmetic& meter);
+
+// The energy w^T block w, checked to be exactly -c D^2.
+inline Result<arithmetic::Scalar> negative_energy(const arithmetic::Matrix& block, const arithmetic::Vector& w,
+                                                  const arithmetic::Scalar& determinant,
+                                                  const arithmetic::Scalar& coefficient, arithmetic::Arithmetic& meter);
+
+// The core columns C, coordinate rows B and projector P of an
+// "orthogonalCore" witness {"columns", "coordinates", "projector"} of order
+// n, checked to be B C = I and P = C B.
+inline Result<std::tuple<arithmetic::Matrix, arithmetic::Matrix, arithmetic::Matrix>> projector(
+    std::size_t n, const wire::Value& witness, arithmetic::Arithmetic& meter);
+
+// Succeeds when a "wholeComplementLeakage" witness {"eta"} bounds the leakage
+// of M out of the core; the shift s is already known to be nonnegative.
+inline Result<void> leakage(const arithmetic::Matrix& matrix, const arithmetic::Matrix& columns,
+                            const arithmetic::Matrix& coordinates, const arithmetic::Matrix& projector,
+                            const arithmetic::Scalar& shift, const wire::Value& witness, arithmetic::Arithmetic& meter);
+
+// C^T (M + (11/12) s I) C.
+inline Result<arithmetic::Matrix> shifted_restriction(const arithmetic::Matrix& matrix,
+                                                      const arithmetic::Matrix& columns,
+                                                      const arithmetic::Scalar& shift, arithmetic::Arithmetic& meter);
+
+// Succeeds when a "wholeComplementBudgetShift" witness proves M >= -s.
+inline Result<void> complement_budget(const arithmetic::Matrix& matrix, const arithmetic::Scalar& shift,
+                                      const wire::Value& witness, arithmetic::Arithmetic& meter);
+
+inline Result<arithmetic::Vector> feasible_point(const Linear&, const wire::Value&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<arithmetic::Matrix> kernel_basis(const Linear&, const wire::Value&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<void> check_stationary(const arithmetic::Matrix&, const arithmetic::Vector&, const arithmetic::Vector&,
+                                     const arithmetic::Matrix&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<arithmetic::Scalar> minimum_value(const arithmetic::Matrix&, const arithmetic::Vector&,
+                                                const arithmetic::Vector&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<wire::Value> linear_program(const Linear&, const wire::Value&, const wire::Value&,
+                                          arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<void> shifted_factor(const arithmetic::Matrix&, const wire::Value&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector&, const arithmetic::Vector&,
+                                             const arithmetic::Scalar&, const wire::Value&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(const arithmetic::Vector&,
+                                                                              const arithmetic::Vector&,
+                                                                              const wire::Value&,
+                                                                              arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<arithmetic::Scalar> negative_energy(const arithmetic::Matrix&, const arithmetic::Vector&,
+                                                  const arithmetic::Scalar&, const arithmetic::Scalar&,
+                                                  arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<std::tuple<arithmetic::Matrix, arithmetic::Matrix, arithmetic::Matrix>> projector(
+    std::size_t, const wire::Value&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<void> leakage(const arithmetic::Matrix&, const arithmetic::Matrix&, const arithmetic::Matrix&,
+                            const arithmetic::Matrix&, const arithmetic::Scalar&, const wire::Value&,
+                            arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<arithmetic::Matrix> shifted_restriction(const arithmetic::Matrix&, const arithmetic::Matrix&,
+                                                      const arithmetic::Scalar&, arithmetic::Arithmetic&) {
+  return not_built();
+}
+inline Result<void> complement_budget(const arithmetic::Matrix&, const arithmetic::Scalar&, const wire::Value&,
+                                      arithmetic::Arithmetic&) {
+  return not_built();
+}
+
+// ---- rule evaluation ----
+
+// What one evaluation sees: the step's premise positions in premise order,
+// its witness, the facts of every earlier step and the verification's meter.
+struct Frame {
+  std::span<const Position> premises;
+  const wire::Value& witness;
+  std::span<const Fact> facts;
+  arithmetic::Arithmetic& meter;
+
+  // The premise facts, when there is one per variant given and each holds
+  // the variant in its position; else invalid_fact().
+  template <class... V>
+  Result<std::tuple<const V&...>> premises_as() const {
+    if (premises.size() != sizeof...(V)) return invalid_fact();
+    std::tuple<const V*...> found;
+    bool matched = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (((std::get<I>(found) = fact(facts, premises[I]).template as<V>()) != nullptr) && ...);
+    }
+    (std::index_sequence_for<V...>{});
+    if (!matched) return invalid_fact();
+    return std::apply([](const V*... held) { return std::tuple<const V&...>(*held...); }, found);
+  }
+
+  // The fact at a position stored in a premise fact, when it holds variant V;
+  // else invalid_fact().
+  template <class V>
+  Result<std::reference_wrapper<const V>> at(Position position) const {
+    const V* held = fact(facts, position).template as<V>();
+    if (held == nullptr) return invalid_fact();
+    return std::cref(*held);
+  }
+};
+
+inline wire::Value positive_definite(const arithmetic::Matrix& matrix) {
+  return wire::Object{{"type", "positiveDefinite"}, {"matrix", arithmetic::write_matrix(matrix)}};
+}
+
+inline wire::Value lower_bound(const arithmetic::Matrix& matrix, const arithmetic::Scalar& shift) {
+  return wire::Object{
+      {"type", "matrixLowerBound"}, {"matrix", arithmetic::write_matrix(matrix)}, {"lowerBound", (-shift).text()}};
+}
+
+// The evaluation of one rule: its premise variants first, then its checks in
+// order.
+using Arm = Result<Fact> (*)(const Frame&);
+
+// The fact V holding the value of a successful result, or its failure.
+template <class V, class T>
+Result<Fact> as_fact(Result<T> result) {
+  if (!result.ok()) return result.error();
+  return V{std::move(result).value()};
+}
+
+// The arms of the rules that take no premise: the witness is the data.
+inline Result<Fact> rational_vector(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  const std::size_t size = VERIFIER_TRY(frame.meter.dimension(frame.witness, 1));
+  return as_fact<Fact::Vector>(frame.meter.vector(frame.witness, size));
+}
+
+inline Result<Fact> rational_scalar(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::Scalar>(frame.meter.parse_scalar(frame.witness));
+}
+
+inline Result<Fact> rational_symmetric_matrix(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::Matrix>(frame.meter.symmetric(frame.witness));
+}
+
+inline Result<Fact> quadratic_problem(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  Linear::Parsed parsed = VERIFIER_TRY(Linear::parse(frame.witness, Linear::Form::Quadratic, frame.meter));
+  if (!parsed.hessian) return invalid_fact();
+  return Fact::Quadratic{std::move(parsed.linear), std::move(*parsed.hessian), frame.witness};
+}
+
+inline Result<Fact> linear_program_problem(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  Linear::Parsed parsed = VERIFIER_TRY(Linear::parse(frame.witness, Linear::Form::Program, frame.meter));
+  return Fact::Program{std::move(parsed.linear), frame.witness};
+}
+
+inline Result<Fact> filter_problem(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::Filter>(filter::Problem::parse(frame.witness, frame.meter));
+}
+
+inline Result<Fact> linear_system(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::System>(extensions::System::parse(frame.witness, frame.meter));
+}
+
+inline Result<Fact> target_polynomial(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::Polynomial>(extensions::polynomial(frame.witness, frame.meter));
+}
+
+inline Result<Fact> stopping_tree(const Frame& frame) {
+  VERIFIER_TRY(frame.premises_as<>());
+  return as_fact<Fact::Tree>(extensions::Tree::parse(frame.witness, frame.meter));
+}
+
+// The arms of the filter and extension rules: the family's check answers the
+// statement.
+inline Result<Fact> filter_optimum(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Filter>());
+  return as_fact<Fact::Statement>(source.problem.verify(frame.witness, frame.meter));
+}
+
+inline Result<Fact> filter_bounds(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Filter>());
+  return as_fact<Fact::Statement>(source.problem.verify_bounds(frame.witness, frame.meter));
+}
+
+inline Result<Fact> linear_inconsistency(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::System>());
+  return as_fact<Fact::Statement>(source.system.check_inconsistency(frame.witness, frame.meter));
+}
+
+inline Result<Fact> squares(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Polynomial>());
+  return as_fact<Fact::Statement>(extensions::sum_of_squares(source.coefficients, frame.witness, frame.meter));
+}
+
+inline Result<Fact> singular_schur_witness(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Matrix>());
+  return as_fact<Fact::Statement>(extensions::singular_schur(source.matrix, frame.witness, frame.meter));
+}
+
+inline Result<Fact> stopping_cover(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Tree>());
+  return as_fact<Fact::Statement>(source.tree.check_cover(frame.witness, frame.meter));
+}
+
+inline Result<Fact> strict_high_path(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Tree>());
+  return as_fact<Fact::Statement>(source.tree.check_high_path(frame.witness, frame.meter));
+}
+
+// The arms of the quadratic minimum and the linear programs.
+inline Result<Fact> affine_feasibility(const Frame& frame) {
+  auto [problem] = VERIFIER_TRY(frame.premises_as<Fact::Quadratic>());
+  arithmetic::Vector point = VERIFIER_TRY(feasible_point(problem.linear, frame.witness, frame.meter));
+  return Fact::Feasibility{frame.premises[0], std::move(point)};
+}
+
+inline Result<Fact> kernel(const Frame& frame) {
+  auto [problem] = VERIFIER_TRY(frame.premises_as<Fact::Quadratic>());
+  arithmetic::Matrix columns = VERIFIER_TRY(kernel_basis(problem.linear, frame.witness, frame.meter));
+  return Fact::Kernel{frame.premises[0], std::move(columns)};
+}
+
+// K^T H K positive definite by an LDL witness.
+inline Result<Fact> positive_on_kernel(const Frame& frame) {
+  auto [basis] = VERIFIER_TRY(frame.premises_as<Fact::Kernel>());
+  const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(basis.problem));
+  const arithmetic::Matrix restricted = VERIFIER_TRY(frame.meter.restriction(problem.hessian, basis.columns));
+  VERIFIER_TRY(frame.meter.ldl(restricted, frame.witness, false));
+  return Fact::PositiveKernel{frame.premises[0]};
+}
+
+inline Result<Fact> stationary_on_kernel(const Frame& frame) {
+  auto [feasible, basis] = VERIFIER_TRY(frame.premises_as<Fact::Feasibility, Fact::Kernel>());
+  VERIFIER_TRY(null(frame.witness));
+  VERIFIER_TRY(
+      require(feasible.problem == basis.problem, Status::Rejected, "stationarity premises name different problems"));
+  const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(feasible.problem));
+  VERIFIER_TRY(check_stationary(problem.hessian, problem.linear.objective, feasible.point, basis.columns, frame.meter));
+  return Fact::Stationary{frame.premises[0], frame.premises[1]};
+}
+
+inline Result<Fact> unique_global_minimum(const Frame& frame) {
+  auto [feasible, positive, stationary] =
+      VERIFIER_TRY(frame.premises_as<Fact::Feasibility, Fact::PositiveKernel, Fact::Stationary>());
+  VERIFIER_TRY(null(frame.witness));
+  VERIFIER_TRY(require(stationary.feasible == frame.premises[0] && positive.basis == stationary.basis, Status::Rejected,
+                       "minimum premises use different points or kernels"));
+  const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(feasible.problem));
+  const arithmetic::Scalar value =
+      VERIFIER_TRY(minimum_value(problem.hessian, problem.linear.objective, feasible.point, frame.meter));
+  return Fact::Statement{wire::Object{{"type", "uniqueGlobalMinimum"},
+                                      {"problem", problem.original},
+                                      {"point", arithmetic::write_vector(feasible.point)},
+                                      {"value", value.text()}}};
+}
+
+inline Result<Fact> linear_program_certificate(const Frame& frame) {
+  auto [program] = VERIFIER_TRY(frame.premises_as<Fact::Program>());
+  return as_fact<Fact::Statement>(linear_program(program.linear, program.original, frame.witness, frame.meter));
+}
+
+// The arms of definiteness and the Gram witnesses.
+inline Result<Fact> positive_by_ldl(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Matrix>());
+  VERIFIER_TRY(frame.meter.ldl(source.matrix, frame.witness, false));
+  return Fact::Statement{positive_definite(source.matrix)};
+}
+
+inline Result<Fact> positive_by_shifted_factor(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Matrix>());
+  VERIFIER_TRY(shifted_factor(source.matrix, frame.witness, frame.meter));
+  return Fact::Statement{positive_definite(source.matrix)};
+}
+
+inline Result<Fact> signed_gram_block(const Frame& frame) {
+  auto [u, v, c] = VERIFIER_TRY(frame.premises_as<Fact::Vector, Fact::Vector, Fact::Scalar>());
+  arithmetic::Matrix block = VERIFIER_TRY(gram_block(u.vector, v.vector, c.value, frame.witness, frame.meter));
+  return Fact::Gram{std::move(block), frame.premises[0], frame.premises[1], frame.premises[2]};
+}
+
+inline Result<Fact> explicit_gram_witness(const Frame& frame) {
+  auto [block] = VERIFIER_TRY(frame.premises_as<Fact::Gram>());
+  const Fact::Vector& u = VERIFIER_TRY(frame.at<Fact::Vector>(block.left));
+  const Fact::Vector& v = VERIFIER_TRY(frame.at<Fact::Vector>(block.right));
+  auto [determinant, vector] = VERIFIER_TRY(gram_witness(u.vector, v.vector, frame.witness, frame.meter));
+  return Fact::GramWitness{frame.premises[0], std::move(determinant), std::move(vector)};
+}
+
+inline Result<Fact> negative_quadratic_form(const Frame& frame) {
+  auto [block, witness] = VERIFIER_TRY(frame.premises_as<Fact::Gram, Fact::GramWitness>());
+  VERIFIER_TRY(null(frame.witness));
+  VERIFIER_TRY(require(witness.block == frame.premises[0], Status::Rejected,
+                       "negative form premises name different Gram blocks"));
+  const Fact::Scalar& c = VERIFIER_TRY(frame.at<Fact::Scalar>(block.coefficient));
+  const arithmetic::Scalar energy =
+      VERIFIER_TRY(negative_energy(block.matrix, witness.vector, witness.determinant, c.value, frame.meter));
+  return Fact::Statement{wire::Object{{"type", "notPositiveSemidefinite"},
+                                      {"matrix", arithmetic::write_matrix(block.matrix)},
+                                      {"witness", arithmetic::write_vector(witness.vector)},
+                                      {"quadraticValue", energy.text()}}};
+}
+
+// The arms of the orthogonal core and the whole complement.
+inline Result<Fact> orthogonal_core(const Frame& frame) {
+  auto [source] = VERIFIER_TRY(frame.premises_as<Fact::Matrix>());
+  auto [columns, coordinates, range] = VERIFIER_TRY(projector(source.matrix.size(), frame.witness, frame.meter));
+  return Fact::Core{frame.premises[0], std::move(columns), std::move(coordinates), std::move(range)};
+}
+
+// The common start of the two core checks: the matrix of the core and a
+// nonnegative shift, tested before anything of the witness is read.
+inline Result<std::reference_wrapper<const arithmetic::Matrix>> core_matrix(const Frame& frame, const Fact::Core& core,
+                                                                            const Fact::Scalar& shift) {
+  const Fact::Matrix& source = VERIFIER_TRY(frame.at<Fact::Matrix>(core.matrix));
+  VERIFIER_TRY(require(shift.value.sign() >= 0, Status::Rejected, "spectral shift must be nonnegative"));
+  return std::cref(source.matrix);
+}
+
+inline Result<Fact> whole_complement_leakage(const Frame& frame) {
+  auto [core, shift] = VERIFIER_TRY(frame.premises_as<Fact::Core, Fact::Scalar>());
+  const arithmetic::Matrix& matrix = VERIFIER_TRY(core_matrix(frame, core, shift));
+  VERIFIER_TRY(
+      leakage(matrix, core.columns, core.coordinates, core.projector, shift.value, frame.witness, frame.meter));
+  return Fact::CoreCheck{frame.premises[0], frame.premises[1]};
+}
+
+inline Result<Fact> shifted_core_psd(const Frame& frame) {
+  auto [core, shift] = VERIFIER_TRY(frame.premises_as<Fact::Core, Fact::Scalar>());
+  const arithmetic::Matrix& matrix = VERIFIER_TRY(core_matrix(frame, core, shift));
+  const arithmetic::Matrix restricted =
+      VERIFIER_TRY(shifted_restriction(matrix, core.columns, shift.value, frame.meter));
+  VERIFIER_TRY(frame.meter.ldl(restricted, frame.witness, true));
+  return Fact::CoreCheck{frame.premises[0], frame.premises[1]};
+}
+
+inline Result<Fact> spectral_core_shift(const Frame& frame) {
+  auto [leak, psd] = VERIFIER_TRY(frame.premises_as<Fact::CoreCheck, Fact::CoreCheck>());
+  VERIFIER_TRY(null(frame.witness));
+  VERIFIER_TRY(require(leak.core == psd.core && leak.shift == psd.shift, Status::Rejected,
+                       "spectral premises use different projectors or shifts"));
+  const Fact::Core& core = VERIFIER_TRY(frame.at<Fact::Core>(leak.core));
+  const Fact::Matrix& source = VERIFIER_TRY(frame.at<Fact::Matrix>(core.matrix));
+  const Fact::Scalar& shift = VERIFIER_TRY(frame.at<Fact::Scalar>(leak.shift));
+  return Fact::Statement{lower_bound(source.matrix, shift.value)};
+}
+
+inline Result<Fact> whole_complement_budget_shift(const Frame& frame) {
+  auto [source, shift] = VERIFIER_TRY(frame.premises_as<Fact::Matrix, Fact::Scalar>());
+  VERIFIER_TRY(complement_budget(source.matrix, shift.value, frame.witness, frame.meter));
+  return Fact::Statement{lower_bound(source.matrix, shift.value)};
+}
+
+struct RuleArm {
+  std::string_view rule;
+  Arm arm;
+};
+
+inline constexpr std::array<RuleArm, RULES.size()> ARMS{{
+    {"positiveRealFilterProblem", filter_problem},
+    {"positiveRealFilterOptimum", filter_optimum},
+    {"positiveRealFilterBoundsV1", filter_bounds},
+    {"quadraticProblem", quadratic_problem},
+    {"rationalVector", rational_vector},
+    {"rationalScalar", rational_scalar},
+    {"rationalSymmetricMatrix", rational_symmetric_matrix},
+    {"positiveByLdl", positive_by_ldl},
+    {"positiveByShiftedFactor", positive_by_shifted_factor},
+    {"affineFeasibility", affine_feasibility},
+    {"kernelBasis", kernel},
+    {"positiveOnKernel", positive_on_kernel},
+    {"stationaryOnKernel", stationary_on_kernel},
+    {"uniqueGlobalMinimum", unique_global_minimum},
+    {"signedGramBlock", signed_gram_block},
+    {"explicitGramWitness", explicit_gram_witness},
+    {"negativeQuadraticForm", negative_quadratic_form},
+    {"orthogonalCore", orthogonal_core},
+    {"wholeComplementLeakage", whole_complement_leakage},
+    {"shiftedCorePsd", shifted_core_psd},
+    {"spectralCoreShift", spectral_core_shift},
+    {"wholeComplementBudgetShift", whole_complement_budget_shift},
+    {"linearProgramProblem", linear_program_problem},
+    {"linearProgramCertificate", linear_program_certificate},
+    {"rationalLinearSystem", linear_system},
+    {"rationalPolynomial", target_polynomial},
+    {"linearInconsistency", linear_inconsistency},
+    {"sumOfSquares", squares},
+    {"singularSchurWitness", singular_schur_witness},
+    {"stoppingTreeProblem", stopping_tree},
+    {"stoppingCover", stopping_cover},
+    {"strictHighPath", strict_high_path},
+}};
+
+// Evaluates one step: the rule's arm, chosen by name and by the variants of
+// the premise facts, checks the witness against the premises and answers the
+// step's fact. A failure leaves nothing behind.
+inline Result<Fact> evaluate(std::string_view rule, std::span<const Position> premises, const wire::Value& witness,
+                             std::span<const Fact> facts, arithmetic::Arithmetic& meter) {
+  const Frame frame{premises, witness, facts, meter};
+  for (const RuleArm& entry : ARMS)
+    if (entry.rule == rule) return entry.arm(frame);
+  return invalid_fact();
+}
+
+// ---- proof graphs ----
+
+// One step as read: its id, its rule and the positions of its premise steps
+// in premise order, each before the step's own.
+struct Step {
+  std::string_view id;
+  std::string_view rule;
+  std::vector<Position> parents;
+};
+
+// A proof's steps in document order, the conclusion and the declared
+// statement, all borrowed from the proof document.
+struct Graph {
+  std::vector<Step> steps;
+  Position root;
+  const wire::Value& declared;
+};
+
+inline constexpr std::size_t MAX_STEP_ID_BYTES = 48;
+
+// An ASCII letter, then ASCII letters, digits, "-" and "_", 1 to 48 bytes.
+inline bool valid_step_id(std::string_view id) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (id.empty() || id.size() > MAX_STEP_ID_BYTES || !letter(id[0])) return false;
+  return std::all_of(id.begin(), id.end(), [&](char c) { return letter(c) || digit(c) || c == '-' || c == '_'; });
+}
+
+// Reads a parsed proof document into its graph under the policy. Every step
+// charges one tick before anything of it is looked at; `visit(rule, parents,
+// witness, meter)` runs after the step's own checks and before the next step
+// is read, and its failure ends the reading. Premises can only name earlier
+// steps, so the graph is acyclic by construction, and the reachability test
+// makes the conclusion the last step.
+template <class Visit>
+Result<Graph> parse_graph(const wire::Value& proof, const wire::Policy& policy, arithmetic::Arithmetic& meter,
+                          Visit&& visit) {
+  auto [format, conclusion, steps_value, statement] =
+      VERIFIER_TRY(wire::fields(proof, "format", "conclusion", "steps", "statement"));
+  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == PROOF_FORMAT, Status::Unsupported,
+                       "unknown proof format"));
+  std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(steps_value));
+  VERIFIER_TRY(require(!entries.empty(), Status::InvalidInput, "empty proof"));
+  VERIFIER_TRY(require(entries.size() <= policy.limits.steps, Status::ResourceLimit, "proof step budget exceeded"));
+
+  std::vector<Step> steps;
+  steps.reserve(entries.size());
+  std::map<std::string_view, Position, std::less<>> positions;
+  for (const wire::Value& entry : entries) {
+    VERIFIER_TRY(meter.tick());
+    auto [id_value, rule_value, premises_value, witness] =
+        VERIFIER_TRY(wire::fields(entry, "id", "rule", "premises", "witness"));
+    const std::string_view id = VERIFIER_TRY(wire::string(id_value));
+    VERIFIER_TRY(
+        require(valid_step_id(id) && !positions.contains(id), Status::InvalidInput, "invalid or duplicate step ID"));
+    const std::string_view rule_name = VERIFIER_TRY(wire::string(rule_value));
+    const std::optional<std::span<const std::string_view>> premise_rules = rule(rule_name);
+    VERIFIER_TRY(require(premise_rules.has_value(), Status::Unsupported, "unknown proof rule"));
+    VERIFIER_TRY(
+        require(policy.rules.contains(rule_name), Status::Rejected, "proof rule is disabled by the supplied policy"));
+    std::span<const wire::Value> premises = VERIFIER_TRY(wire::array(premises_value));
+    VERIFIER_TRY(require(premises.size() == premise_rules->size(), Status::InvalidInput, "wrong number of premises"));
+    std::vector<Position> parents;
+    parents.reserve(premises.size());
+    for (std::size_t i = 0; i < premises.size(); ++i) {
+      const std::string_view premise = VERIFIER_TRY(wire::string(premises[i]));
+      auto found = positions.find(premise);
+      VERIFIER_TRY(require(found != positions.end(), Status::InvalidInput, "premise is missing or forward"));
+      VERIFIER_TRY(require(steps[found->second].rule == (*premise_rules)[i], Status::InvalidInput,
+                           "premise rule has the wrong type"));
+      parents.push_back(found->second);
+    }
+    VERIFIER_TRY(visit(rule_name, std::span<const Position>(parents), witness, meter));
+    positions.emplace(id, steps.size());
+    steps.push_back(Step{id, rule_name, std::move(parents)});
+  }
+
+  const std::string_view conclusion_id = VERIFIER_TRY(wire::string(conclusion));
+  auto found = positions.find(conclusion_id);
+  VERIFIER_TRY(require(found != positions.end(), Status::InvalidInput, "conclusion does not name a step"));
+  const Position root = found->second;
+
+  std::vector<Position> pending{root};
+  std::set<Position> reached{root};
+  while (!pending.empty()) {
+    const Position current = pending.back();
+    pending.pop_back();
+    for (Position parent : steps[current].parents)
+      if (reached.insert(parent).second) pending.push_back(parent);
+  }
+  VERIFIER_TRY(
+      require(reached.size() == steps.size(), Status::Rejected, "proof contains steps outside the conclusion"));
+  return Graph{std::move(steps), root, statement};
+}
+
+// The graph summary of a proof, read without evaluating any witness: the
+// conclusion's id, the declared statement (checked as a goal proposition) and
+// every step's id, rule and premise ids in document order.
+inline Result<wire::Value> inspect(const wire::Value& proof, const wire::Policy& policy,
+                                   arithmetic::Arithmetic& meter) {
+  auto ignore = [](std::string_view, std::span<const Position>, const wire::Value&,
+                   arithmetic::Arithmetic&) -> Result<void> { return {}; };
+  const Graph graph = VERIFIER_TRY(parse_graph(proof, policy, meter, ignore));
+  VERIFIER_TRY(check_goal(graph.declared, meter));
+  wire::Value::Array steps;
+  steps.reserve(graph.steps.size());
+  for (const Step& step : graph.steps) {
+    wire::Value::Array premises;
+    for (Position parent : step.parents) premises.emplace_back(graph.steps[parent].id);
+    steps.emplace_back(wire::Object{{"id", step.id}, {"premises", std::move(premises)}, {"rule", step.rule}});
+  }
+  return wire::Value(wire::Object{
+      {"conclusion", graph.steps[graph.root].id}, {"declaredStatement", graph.declared}, {"steps", std::move(steps)}});
+}
+
+// Replays a proof: every step is evaluated right after its own checks, and
+// the conclusion's fact must be a checked statement equal to the declared
+// one. Answers a copy of that statement.
+inline Result<wire::Value> replay(const wire::Value& proof, const wire::Policy& policy, arithmetic::Arithmetic& meter) {
+  std::vector<Fact> facts;
+  auto evaluate_step = [&facts](std::string_view rule_name, std::span<const Position> parents,
+                                const wire::Value& witness, arithmetic::Arithmetic& step_meter) -> Result<void> {
+    Fact next = VERIFIER_TRY(evaluate(rule_name, parents, witness, facts, step_meter));
+    facts.push_back(std::move(next));
+    return {};
+  };
+  const Graph graph = VERIFIER_TRY(parse_graph(proof, policy, meter, evaluate_step));
+  const Fact::Statement* statement = fact(facts, graph.root).as<Fact::Statement>();
+  VERIFIER_TRY(require(statement != nullptr, Status::Rejected, "conclusion is not a checked proposition"));
+  VERIFIER_TRY(require(statement->value == graph.declared, Status::Rejected,
+                       "declared statement differs from the checked result"));
+  return statement->value;
 }
 
 }  // namespace quorvatrine::verifier::rules

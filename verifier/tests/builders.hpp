@@ -1,0 +1,54 @@
+// Builders of JSON values for the verifier's tests: rational texts, rows,
+// edited objects, proof steps and proof documents.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib.hpp"
+
+namespace quorvatrine::verifier::testing {
+
+using wire::Value;
+
+inline Value texts(std::initializer_list<const char*> entries) { return Value::Array(entries.begin(), entries.end()); }
+
+inline Value rows(std::initializer_list<std::initializer_list<const char*>> matrix) {
+  Value::Array result;
+  for (auto row : matrix) result.push_back(texts(row));
+  return result;
+}
+
+// A copy of an object with one member set (added or replaced), or removed
+// when `value` is empty.
+inline Value with(const Value& object, const std::string& key, std::optional<Value> value) {
+  wire::Object result;
+  for (const wire::Member& member : *object.as_object())
+    if (member.key != key) result.insert(member.key, member.value);
+  if (value) result.insert(key, *value);
+  return result;
+}
+
+inline Value step(const std::string& id, const std::string& rule, std::vector<std::string> premises, Value witness) {
+  return wire::Object{{"id", id},
+                      {"rule", rule},
+                      {"premises", Value::Array(premises.begin(), premises.end())},
+                      {"witness", std::move(witness)}};
+}
+
+inline Value proof(Value::Array steps, Value conclusion, Value statement) {
+  return wire::Object{{"format", "talvene-quorvatrine/proof-v1"},
+                      {"steps", std::move(steps)},
+                      {"conclusion", std::move(conclusion)},
+                      {"statement", std::move(statement)}};
+}
+
+// The status and message of a failure, or "ok".
+template <class T>
+std::string status_and_message(const Result<T>& result) {
+  if (result.ok()) return "ok";
+  return std::string(as_str(result.error().status())) + ": " + std::string(result.error().message());
+}
+
+}  // namespace quorvatrine::verifier::testing
