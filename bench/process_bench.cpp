@@ -1,16 +1,19 @@
 // Whole-process latency: wall time from starting a program to reaping it,
 // with its request written to a standard-input pipe beforehand and its
 // standard output read to the end, as a host that starts one process per
-// request sees it. Every case runs once per round, rounds alternate over all
-// cases (in an order rotated each round), and each figure is a median or
-// 90th percentile over the rounds, also as a ratio to the static floor
-// program measured in the same rounds.
+// request sees it. A sample of a case is one process, or several run one
+// after another. Every case takes one sample per round, rounds alternate
+// over all cases (in an order rotated each round), and each figure is a
+// median or 90th percentile over the rounds; the comparisons divide the
+// figures of two cases measured in the same rounds, most of them by the
+// static floor program's.
 //
 //   process_bench [--runs N] [--filter TEXT] [--dynamic-native PATH]
 //                 [--dynamic-verifier PATH]
 //
 // --dynamic-* add the same cases for another build of a program (the
 // dynamically linked one) so that both link choices are measured together.
+// --filter keeps the cases whose label contains TEXT, and the floor.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -41,8 +45,14 @@ struct Case {
   std::vector<std::string> command;  // program path, then its arguments
   std::string input;                 // standard input bytes
   std::string expected_prefix;       // the start of a correct output
-  int expected_status = 0;
-  double target = 0;  // ratio of the median to the floor's median aimed at; 0 when none
+  std::size_t processes = 1;         // run one after another for one sample
+};
+
+// The figures of `subject` over those of `baseline`.
+struct Comparison {
+  std::string subject;
+  std::string baseline;
+  double target = 0;  // the median ratio aimed at; 0 when there is none
 };
 
 // What the rounds measured of one case.
@@ -151,16 +161,61 @@ std::string loadavg() {
   return one + " " + five + " " + fifteen;
 }
 
-void add_native_cases(std::vector<Case>& cases, const std::string& program, const std::string& suffix) {
+const std::string FLOOR = "floor: static C program";
+
+void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
+                      const std::string& suffix) {
   const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
   const std::string linear_24 =
       R"(["core_ops","linear",{"matrix":)" + matrix_json(full_rank_matrix()) + R"(,"rhs":)" + rhs_json() + "}]";
   const std::string inertia_24 =
       R"(["core_ops","inertia",{"matrix":)" + matrix_json(symmetric_indefinite_matrix()) + "}]";
-  cases.push_back({"native: small linear" + suffix, {program}, linear_small, "{\"ok\":", 0, 1.3});
-  cases.push_back({"native: 24x24 linear" + suffix, {program}, linear_24, "{\"ok\":", 0, 0});
-  cases.push_back({"native: 24x24 inertia" + suffix, {program}, inertia_24, "{\"ok\":", 0, 2});
-  cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":", 0, 0});
+  cases.push_back({"native: small linear" + suffix, {program}, linear_small, "{\"ok\":"});
+  cases.push_back({"native: 24x24 linear" + suffix, {program}, linear_24, "{\"ok\":"});
+  cases.push_back({"native: 24x24 inertia" + suffix, {program}, inertia_24, "{\"ok\":"});
+  cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
+  comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
+  comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
+  comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "process_bench: cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string frame(const std::string& document) {
+  auto n = static_cast<std::uint32_t>(document.size());
+  std::string bytes{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                    static_cast<char>(n)};
+  return bytes + document;
+}
+
+// A small closed proof of the verifier's tests, its goal and the default
+// policy: one "verify" process, 100 of them, and one batch of 100.
+void add_verifier_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
+                        const std::string& suffix) {
+  const std::string proof = VERIFIER_FIXTURES "/core-proof.json";
+  const std::string goal = VERIFIER_FIXTURES "/core-goal.json";
+  const std::string policy = VERIFIER_POLICY;
+  std::string request = std::string(1, '\0') + frame(read_file(proof)) + frame(read_file(goal)) + frame(read_file(policy));
+  std::string batch;
+  for (int i = 0; i < 100; ++i) batch += request;
+  const std::string single = "verifier: verify" + suffix;
+  const std::string singles = "verifier: 100 verify processes" + suffix;
+  const std::string batched = "verifier: batch of 100" + suffix;
+  cases.push_back({single, {program, "verify", proof, goal, policy}, "", "{\n  \"format\""});
+  cases.push_back({singles, {program, "verify", proof, goal, policy}, "", "{\n  \"format\"", 100});
+  cases.push_back({batched, {program, "batch"}, batch, std::string(1, '\0')});
+  comparisons.push_back({single, FLOOR, 1.5});
+  comparisons.push_back({batched, singles, 0});
 }
 
 void print_time(double seconds) { std::printf(" %8.3f ms", seconds * 1e3); }
@@ -193,11 +248,19 @@ int run(int argc, char** argv) {
   }
 
   std::vector<Case> cases;
-  cases.push_back({"floor: static C program", {FLOOR_PROGRAM}, R"(["core_ops","linear",{}])", "{\"ok\":true}", 0, 0});
-  add_native_cases(cases, NATIVE_PROGRAM, "");
-  if (dynamic_native) add_native_cases(cases, *dynamic_native, " (dynamic)");
-  (void)dynamic_verifier;
-  std::erase_if(cases, [&](const Case& c) { return c.label.rfind("floor", 0) != 0 && c.label.find(filter) == std::string::npos; });
+  std::vector<Comparison> comparisons;
+  cases.push_back({FLOOR, {FLOOR_PROGRAM}, R"(["core_ops","linear",{}])", "{\"ok\":true}"});
+  add_native_cases(cases, comparisons, NATIVE_PROGRAM, "");
+  add_verifier_cases(cases, comparisons, VERIFIER_PROGRAM, "");
+  if (dynamic_native) {
+    add_native_cases(cases, comparisons, *dynamic_native, " (dynamic)");
+    comparisons.push_back({"native: small linear (dynamic)", "native: small linear", 0});
+  }
+  if (dynamic_verifier) {
+    add_verifier_cases(cases, comparisons, *dynamic_verifier, " (dynamic)");
+    comparisons.push_back({"verifier: verify (dynamic)", "verifier: verify", 0});
+  }
+  std::erase_if(cases, [&](const Case& c) { return c.label != FLOOR && c.label.find(filter) == std::string::npos; });
 
   std::printf("process latency: %zu rounds of %zu cases, load average %s\n", runs, cases.size(), loadavg().c_str());
   std::fflush(stdout);
@@ -207,36 +270,53 @@ int run(int argc, char** argv) {
       std::size_t index = (k + round) % cases.size();
       const Case& c = cases[index];
       Samples& s = samples[index];
-      Run result = run_once(c);
-      if (round == 0) s.first_output = result.output;
-      if (result.status != c.expected_status || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
-      s.seconds.push_back(result.seconds);
+      double seconds = 0;
+      for (std::size_t p = 0; p < c.processes; ++p) {
+        Run result = run_once(c);
+        if (round == 0 && p == 0) s.first_output = result.output;
+        if (result.status != 0 || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
+        seconds += result.seconds;
+      }
+      s.seconds.push_back(seconds);
     }
   }
-
   for (Samples& s : samples) std::sort(s.seconds.begin(), s.seconds.end());
-  double floor_median = percentile(samples.front().seconds, 0.5);
-  double floor_p90 = percentile(samples.front().seconds, 0.9);
   std::printf("load average after: %s\n\n", loadavg().c_str());
-  std::printf("%-40s %11s %11s %9s %9s %8s\n", "case", "median", "p90", "x floor", "x fl.p90", "target");
+
+  std::printf("%-44s %11s %11s\n", "case (one sample)", "median", "p90");
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    const Case& c = cases[k];
-    double median = percentile(samples[k].seconds, 0.5);
-    double p90 = percentile(samples[k].seconds, 0.9);
-    std::printf("%-40.40s", c.label.c_str());
-    print_time(median);
-    print_time(p90);
-    std::printf(" %8.2fx %8.2fx", median / floor_median, p90 / floor_p90);
+    std::printf("%-44.44s", cases[k].label.c_str());
+    print_time(percentile(samples[k].seconds, 0.5));
+    print_time(percentile(samples[k].seconds, 0.9));
+    std::printf("\n");
+  }
+
+  auto find = [&](const std::string& label) -> const Samples* {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      if (cases[k].label == label) return &samples[k];
+    }
+    return nullptr;
+  };
+  std::printf("\n%-72s %8s %8s %8s\n", "comparison", "median", "p90", "target");
+  for (const Comparison& c : comparisons) {
+    const Samples* subject = find(c.subject);
+    const Samples* baseline = find(c.baseline);
+    if (!subject || !baseline) continue;
+    std::string label = c.subject + " / " + c.baseline;
+    std::printf("%-72.72s %7.2fx %7.2fx", label.c_str(),
+                percentile(subject->seconds, 0.5) / percentile(baseline->seconds, 0.5),
+                percentile(subject->seconds, 0.9) / percentile(baseline->seconds, 0.9));
     if (c.target > 0) std::printf(" %7.2fx", c.target);
     std::printf("\n");
   }
-  std::printf("\nfirst response of each case (unexpected status or start counted over all rounds):\n");
+
+  std::printf("\nfirst output of each case (samples with an unexpected status or start are counted):\n");
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Samples& s = samples[k];
-    std::string head = s.first_output.substr(0, 96);
-    std::erase(head, '\n');
+    std::string head;
+    for (char ch : s.first_output.substr(0, 80)) head += ch == '\n' ? ' ' : (ch >= 32 && ch < 127 ? ch : '.');
     std::string failures = s.failures == 0 ? "" : "  [" + std::to_string(s.failures) + " unexpected]";
-    std::printf("  %-40.40s %s%s%s\n", cases[k].label.c_str(), head.c_str(), s.first_output.size() > 96 ? "..." : "",
+    std::printf("  %-44.44s %s%s%s\n", cases[k].label.c_str(), head.c_str(), s.first_output.size() > 80 ? "..." : "",
                 failures.c_str());
   }
   return 0;
