@@ -307,6 +307,7 @@ int run(int argc, char** argv) {
                 percentile(subject->seconds, 0.5) / percentile(baseline->seconds, 0.5),
                 percentile(subject->seconds, 0.9) / percentile(baseline->seconds, 0.9));
     if (c.target > 0) std::printf(" %7.2fx", c.target);
+    if (subject->failures > 0 || baseline->failures > 0) std::printf("  (unexpected outputs)");
     std::printf("\n");
   }
 
