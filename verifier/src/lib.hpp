@@ -3,8 +3,10 @@
 // Defines the error model of every verifier operation (Status,
 // VerificationError, require and the Result that carries them), SHA-256
 // digests, the process-wide digests of the verifier's own source and of the
-// closed registry, and the printed closed policies; it includes the modules
-// in dependency order. Code outside the library includes only this header.
+// closed registry, the printed closed policies, the inspection and
+// verification documents, and the batch protocol that the command line
+// serves; it includes the modules in dependency order. Code outside the
+// library includes only this header.
 //
 // A VerificationError is a small copyable value: a Status, the phase of the
 // verification in which it arose and one fixed message. Messages and phases
@@ -375,5 +377,132 @@ inline Result<wire::Value> verify(std::string_view proof_bytes, std::string_view
                                   {"verifierSourceSha256", verifier_digest()},
                                   {"work", meter.used()}});
 }
+
+// ---- the command line's library part ----
+
+// A failure of the command line that is not a VerificationError: an
+// operating-system error, a path that is not a regular file, or a batch
+// framing or command error. Its text is the message of the command-line
+// error object.
+struct InputError {
+  std::string message;
+
+  friend bool operator==(const InputError&, const InputError&) = default;
+};
+
+// The command-line error object: the failure's text with the phase "cli"
+// and the status "input_error", neither of which a VerificationError has.
+inline wire::Value input_error_object(const InputError& error) {
+  return wire::Object{{"message", error.message}, {"phase", "cli"}, {"status", "input_error"}};
+}
+
+// The canonical bytes of an operation's document, or its failure: the
+// operation's own VerificationError, or that of the encoding.
+inline Result<std::string> document_bytes(const Result<wire::Value>& document) {
+  if (!document.ok()) return document.error();
+  return canonical_bytes(*document);
+}
+
+// The canonical bytes of an error object, which always fit.
+inline std::string error_bytes(const wire::Value& error_object) {
+  Result<std::string> bytes = canonical_bytes(error_object);
+  ensure(bytes.ok(), "error object does not encode");
+  return std::move(bytes).value();
+}
+
+// The two ends of the batch protocol: standard input and output in the
+// program.
+class BatchChannel {
+ public:
+  virtual ~BatchChannel() = default;
+
+  // Reads at most buffer.size() bytes into the buffer: how many, 0 only at
+  // the end of the input.
+  virtual std::variant<std::size_t, InputError> read(std::span<char> buffer) = 0;
+  // Writes all of the bytes.
+  virtual std::optional<InputError> write(std::string_view bytes) = 0;
+  virtual std::optional<InputError> flush() = 0;
+};
+
+// The batch protocol. A request is a command byte (0 closed verification,
+// 1 conditional verification) and three frames (proof, goal or sequent,
+// policy), each a big-endian 32-bit length and that many bytes; a reply is
+// a status byte (0 the document, 1 the error object), the payload's length
+// in the same form and the payload. A VerificationError is a reply; only
+// input, framing and output failures end a batch.
+namespace serve_batch {
+
+inline constexpr std::size_t MAX_REQUESTS = 100;
+
+// Fills the whole buffer, failing when the input ends first.
+inline std::optional<InputError> fill(BatchChannel& channel, std::span<char> buffer) {
+  while (!buffer.empty()) {
+    std::variant<std::size_t, InputError> read = channel.read(buffer);
+    if (const InputError* error = std::get_if<InputError>(&read)) return *error;
+    const std::size_t count = std::get<std::size_t>(read);
+    if (count == 0) return InputError{"failed to fill whole buffer"};
+    buffer = buffer.subspan(count);
+  }
+  return std::nullopt;
+}
+
+// The four bytes of a length, most significant first.
+inline std::string length_bytes(std::uint32_t length) {
+  std::string bytes(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((length >> (24 - 8 * i)) & 0xFF);
+  return bytes;
+}
+
+// One frame's bytes. The length is tested against the wire limit before
+// the frame's buffer is made.
+inline std::variant<std::string, InputError> document(BatchChannel& channel) {
+  std::array<char, 4> prefix{};
+  if (std::optional<InputError> error = fill(channel, prefix)) return *error;
+  std::uint32_t length = 0;
+  for (char byte : prefix) length = (length << 8) | static_cast<unsigned char>(byte);
+  if (length > wire::MAX_WIRE_BYTES) return InputError{"batch frame exceeds the wire limit"};
+  std::string bytes(length, '\0');
+  if (std::optional<InputError> error = fill(channel, bytes)) return *error;
+  return bytes;
+}
+
+// The reply to one request: the document's canonical bytes with status 0,
+// or the error object of its failure with status 1.
+inline std::string reply(const Result<wire::Value>& answer) {
+  Result<std::string> document = document_bytes(answer);
+  const bool failed = !document.ok();
+  std::string payload = failed ? error_bytes(document.error().as_json()) : std::move(document).value();
+  std::string bytes(1, failed ? '\1' : '\0');
+  bytes += length_bytes(static_cast<std::uint32_t>(payload.size()));
+  bytes += payload;
+  return bytes;
+}
+
+// Serves requests until the input ends or the 100th reply is written,
+// without reading past that request. Each reply is flushed before the next
+// request is read. Answers the failure that ended the batch, if any.
+inline std::optional<InputError> run(BatchChannel& channel) {
+  for (std::size_t served = 0; served < MAX_REQUESTS; ++served) {
+    std::array<char, 1> command{};
+    std::variant<std::size_t, InputError> read = channel.read(command);
+    if (const InputError* error = std::get_if<InputError>(&read)) return *error;
+    if (std::get<std::size_t>(read) == 0) return std::nullopt;
+    if (command[0] != 0 && command[0] != 1) return InputError{"unknown batch command"};
+    std::array<std::string, 3> frames;
+    for (std::string& frame : frames) {
+      std::variant<std::string, InputError> next = document(channel);
+      if (const InputError* error = std::get_if<InputError>(&next)) return *error;
+      frame = std::move(std::get<std::string>(next));
+    }
+    const auto& [proof, goal, policy] = frames;
+    const Result<wire::Value> answer =
+        command[0] == 0 ? verify(proof, goal, policy) : conditional::verify_conditional(proof, goal, policy);
+    if (std::optional<InputError> error = channel.write(reply(answer))) return error;
+    if (std::optional<InputError> error = channel.flush()) return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace serve_batch
 
 }  // namespace quorvatrine::verifier

@@ -31,6 +31,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <span>
@@ -47,6 +48,7 @@
 #include "arithmetic.hpp"
 #include "extensions.hpp"
 #include "filter.hpp"
+#include "gram_energy.hpp"
 
 namespace quorvatrine::verifier::rules {
 
@@ -180,15 +182,22 @@ inline Result<Linear::Parsed> Linear::parse(const wire::Value& problem, Form for
   return Parsed{std::move(linear), std::move(hessian)};
 }
 
+// The member `key` of an object, or null when the value is not an object or
+// has no such member.
+inline const wire::Value& member(const wire::Value& value, std::string_view key) {
+  static const wire::Value absent;
+  const wire::Object* members = value.as_object();
+  const wire::Value* found = members != nullptr ? members->find(key) : nullptr;
+  return found != nullptr ? *found : absent;
+}
+const wire::Value& member(const wire::Value&&, std::string_view) = delete;
+
 // Checks that a value is a well-formed goal proposition of one of the 13
 // types: exactly the keys of its type, every number a canonical rational
 // within the limits. Whether it holds is the replay's question. Every parsed
 // rational charges its tick; nothing read is kept.
 inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& meter) {
-  static const wire::Value absent;
-  const wire::Object* members = goal.as_object();
-  const wire::Value* type_value = members != nullptr ? members->find("type") : nullptr;
-  const std::string_view type = VERIFIER_TRY(wire::string(type_value != nullptr ? *type_value : absent));
+  const std::string_view type = VERIFIER_TRY(wire::string(member(goal, "type")));
 
   if (type == "positiveRealFilterOptimum" || type == "positiveRealFilterBoundsV1")
     return filter::check_goal(goal, meter);
@@ -365,132 +374,437 @@ inline Result<void> null(const wire::Value& witness) {
 //
 // Each check runs on the facts its rule has already resolved, charges the
 // meter for exactly the operations of its rule in their order and stops at
-// its first failure. The checks that are not part of this build yet answer
-// not_built().
+// its first failure. A shortcut never changes the ticks: where a check skips
+// work (a product kept for its mirror entry, images formed only for a narrow
+// core), it charges what the skipped operations would.
+
+// The one member of a witness with exactly the key `name`: the one-key form
+// of wire::fields, failing as it does.
+inline Result<std::reference_wrapper<const wire::Value>> only_field(const wire::Value& witness, std::string_view name) {
+  const wire::Object* members = witness.as_object();
+  const wire::Value* found = members != nullptr && members->size() == 1 ? members->find(name) : nullptr;
+  VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
+  return std::cref(*found);
+}
+void only_field(const wire::Value&&, std::string_view) = delete;
+
+inline bool all_nonnegative(const arithmetic::Vector& vector) {
+  return std::all_of(vector.begin(), vector.end(), [](const arithmetic::Scalar& entry) { return entry.sign() >= 0; });
+}
+
+inline bool all_zero(const arithmetic::Vector& vector) {
+  return std::all_of(vector.begin(), vector.end(), [](const arithmetic::Scalar& entry) { return entry.is_zero(); });
+}
+
+// The Gram matrix of a list of vectors: entry (i, j) = vector i . vector j,
+// rows in order, both triangles computed.
+inline Result<arithmetic::Matrix> gram_matrix(const arithmetic::Matrix& vectors, arithmetic::Arithmetic& meter) {
+  arithmetic::Matrix gram;
+  gram.reserve(vectors.size());
+  for (const arithmetic::Vector& left : vectors) {
+    arithmetic::Vector row;
+    row.reserve(vectors.size());
+    for (const arithmetic::Vector& right : vectors) row.push_back(VERIFIER_TRY(meter.dot(left, right)));
+    gram.push_back(std::move(row));
+  }
+  return gram;
+}
 
 // The point of an "affineFeasibility" witness {"point"}: n entries with
 // A x = b.
 inline Result<arithmetic::Vector> feasible_point(const Linear& problem, const wire::Value& witness,
-                                                 arithmetic::Arithmetic& meter);
+                                                 arithmetic::Arithmetic& meter) {
+  const wire::Value& point_value = VERIFIER_TRY(only_field(witness, "point"));
+  arithmetic::Vector point = VERIFIER_TRY(meter.vector(point_value, problem.objective.size()));
+  const arithmetic::Vector image = VERIFIER_TRY(meter.apply(problem.constraints, point));
+  VERIFIER_TRY(require(image == problem.rhs, Status::Rejected, "original affine constraints are not satisfied"));
+  return point;
+}
 
 // The columns of a "kernelBasis" witness {"columns", "constraintRows",
 // "constraintColumns", "basisRows"}, checked to be a basis of the null space
-// of the constraints.
+// of the constraints: every column vanishes under A, the constraint minor
+// proves rank A >= n - k, and the basis minor proves the k columns
+// independent.
 inline Result<arithmetic::Matrix> kernel_basis(const Linear& problem, const wire::Value& witness,
-                                               arithmetic::Arithmetic& meter);
+                                               arithmetic::Arithmetic& meter) {
+  auto [columns_value, constraint_rows, constraint_columns, basis_rows] =
+      VERIFIER_TRY(wire::fields(witness, "columns", "constraintRows", "constraintColumns", "basisRows"));
+  const std::size_t n = problem.objective.size();
+  const std::size_t k = VERIFIER_TRY(meter.dimension(columns_value, 0));
+  VERIFIER_TRY(require(k <= n, Status::Rejected, "kernel dimension exceeds ambient dimension"));
+  const std::size_t rank = n - k;
+  arithmetic::Matrix columns = VERIFIER_TRY(meter.matrix(columns_value, k, n));
+  const std::vector<std::size_t> minor_rows =
+      VERIFIER_TRY(arithmetic::indices(constraint_rows, rank, problem.constraints.size()));
+  const std::vector<std::size_t> minor_columns = VERIFIER_TRY(arithmetic::indices(constraint_columns, rank, n));
+  const std::vector<std::size_t> independent_rows = VERIFIER_TRY(arithmetic::indices(basis_rows, k, n));
+  for (const arithmetic::Vector& column : columns) {
+    const arithmetic::Vector image = VERIFIER_TRY(meter.apply(problem.constraints, column));
+    VERIFIER_TRY(require(all_zero(image), Status::Rejected, "kernel column is outside the constraint kernel"));
+  }
+  const bool full_rank = VERIFIER_TRY(meter.nonsingular_minor(problem.constraints, minor_rows, minor_columns));
+  VERIFIER_TRY(require(full_rank, Status::Rejected, "constraint rank minor is singular"));
+  arithmetic::Matrix basis(n, arithmetic::Vector(k));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < k; ++j) basis[i][j] = columns[j][i];
+  std::vector<std::size_t> every_column(k);
+  std::iota(every_column.begin(), every_column.end(), std::size_t{0});
+  const bool independent = VERIFIER_TRY(meter.nonsingular_minor(basis, independent_rows, every_column));
+  VERIFIER_TRY(require(independent, Status::Rejected, "kernel independence minor is singular"));
+  return columns;
+}
 
 // Succeeds when every kernel column is orthogonal to the gradient
 // hessian x + linear at the point.
 inline Result<void> check_stationary(const arithmetic::Matrix& hessian, const arithmetic::Vector& linear,
                                      const arithmetic::Vector& point, const arithmetic::Matrix& columns,
-                                     arithmetic::Arithmetic& meter);
+                                     arithmetic::Arithmetic& meter) {
+  const arithmetic::Vector product = VERIFIER_TRY(meter.apply(hessian, point));
+  ensure(product.size() == linear.size(), "gradient terms of different lengths");
+  arithmetic::Vector gradient;
+  gradient.reserve(product.size());
+  for (std::size_t i = 0; i < product.size(); ++i) gradient.push_back(VERIFIER_TRY(meter.add(product[i], linear[i])));
+  for (const arithmetic::Vector& column : columns) {
+    const arithmetic::Scalar slope = VERIFIER_TRY(meter.dot(column, gradient));
+    VERIFIER_TRY(require(slope.is_zero(), Status::Rejected, "point is not stationary on the kernel"));
+  }
+  return {};
+}
 
 // The objective x^T hessian x / 2 + linear . x at the point.
 inline Result<arithmetic::Scalar> minimum_value(const arithmetic::Matrix& hessian, const arithmetic::Vector& linear,
-                                                const arithmetic::Vector& point, arithmetic::Arithmetic& meter);
+                                                const arithmetic::Vector& point, arithmetic::Arithmetic& meter) {
+  const arithmetic::Vector image = VERIFIER_TRY(meter.apply(hessian, point));
+  const arithmetic::Scalar energy = VERIFIER_TRY(meter.dot(point, image));
+  const arithmetic::Scalar half = VERIFIER_TRY(meter.div(energy, arithmetic::integer(2)));
+  const arithmetic::Scalar linear_value = VERIFIER_TRY(meter.dot(linear, point));
+  return meter.add(half, linear_value);
+}
 
 // The statement that a "linearProgramCertificate" witness proves of the
-// program (infeasible, optimal or unbounded); `original` is the problem
-// object it repeats.
+// program min c.x subject to A x = b, x >= 0: infeasible by a Farkas
+// multiplier {"kind", "dual"}, optimal by a primal and dual pair of equal
+// value {"kind", "primal", "dual"}, or unbounded by a feasible point and a
+// strict recession ray {"kind", "primal", "ray"}. `original` is the problem
+// object it repeats. Each test is computed only when the ones before hold.
 inline Result<wire::Value> linear_program(const Linear& problem, const wire::Value& original,
-                                          const wire::Value& witness, arithmetic::Arithmetic& meter);
+                                          const wire::Value& witness, arithmetic::Arithmetic& meter) {
+  const std::string_view kind = VERIFIER_TRY(wire::string(member(witness, "kind")));
+  const arithmetic::Matrix& constraints = problem.constraints;
+  const std::size_t n = problem.objective.size();
+  const std::size_t m = problem.rhs.size();
+  if (kind == "infeasible") {
+    auto [kind_value, dual_value] = VERIFIER_TRY(wire::fields(witness, "kind", "dual"));
+    const arithmetic::Vector dual = VERIFIER_TRY(meter.vector(dual_value, m));
+    const arithmetic::Vector adjoint = VERIFIER_TRY(meter.transpose_apply(constraints, dual, n));
+    bool separates = all_nonnegative(adjoint);
+    if (separates) {
+      const arithmetic::Scalar bound = VERIFIER_TRY(meter.dot(problem.rhs, dual));
+      separates = bound.sign() < 0;
+    }
+    VERIFIER_TRY(require(separates, Status::Rejected, "Farkas multiplier does not separate the constraints"));
+    return wire::Value(wire::Object{{"type", "linearProgramInfeasible"}, {"problem", original}});
+  }
+  const bool optimal = kind == "optimal";
+  VERIFIER_TRY(require(optimal || kind == "unbounded", Status::Unsupported, "unknown linear-program certificate kind"));
+  auto [kind_value, primal_value, second_value] =
+      VERIFIER_TRY(wire::fields(witness, "kind", "primal", optimal ? "dual" : "ray"));
+  const arithmetic::Vector primal = VERIFIER_TRY(meter.vector(primal_value, n));
+  bool feasible = all_nonnegative(primal);
+  if (feasible) {
+    const arithmetic::Vector image = VERIFIER_TRY(meter.apply(constraints, primal));
+    feasible = image == problem.rhs;
+  }
+  VERIFIER_TRY(require(feasible, Status::Rejected, "linear-program point is not feasible"));
+  if (!optimal) {
+    const arithmetic::Vector ray = VERIFIER_TRY(meter.vector(second_value, n));
+    bool recedes = all_nonnegative(ray);
+    if (recedes) {
+      const arithmetic::Vector image = VERIFIER_TRY(meter.apply(constraints, ray));
+      recedes = all_zero(image);
+    }
+    if (recedes) {
+      const arithmetic::Scalar slope = VERIFIER_TRY(meter.dot(problem.objective, ray));
+      recedes = slope.sign() < 0;
+    }
+    VERIFIER_TRY(require(recedes, Status::Rejected, "ray is not a feasible strict recession direction"));
+    return wire::Value(wire::Object{{"type", "linearProgramUnbounded"}, {"problem", original}});
+  }
+  const arithmetic::Vector dual = VERIFIER_TRY(meter.vector(second_value, m));
+  const arithmetic::Vector adjoint = VERIFIER_TRY(meter.transpose_apply(constraints, dual, n));
+  for (std::size_t j = 0; j < n; ++j) {
+    const arithmetic::Scalar reduced = VERIFIER_TRY(meter.sub(problem.objective[j], adjoint[j]));
+    VERIFIER_TRY(require(reduced.sign() >= 0, Status::Rejected, "linear-program dual is not feasible"));
+  }
+  const arithmetic::Scalar objective = VERIFIER_TRY(meter.dot(problem.objective, primal));
+  const arithmetic::Scalar dual_objective = VERIFIER_TRY(meter.dot(problem.rhs, dual));
+  VERIFIER_TRY(require(dual_objective == objective, Status::Rejected, "linear-program primal and dual values differ"));
+  return wire::Value(wire::Object{{"type", "linearProgramOptimal"},
+                                  {"problem", original},
+                                  {"point", arithmetic::write_vector(primal)},
+                                  {"value", objective.text()}});
+}
 
 // Succeeds when a "positiveByShiftedFactor" witness {"shift", "factor"}
-// proves the matrix positive definite.
+// proves the matrix positive definite: s > 0 and the squared Frobenius norm
+// of M - (F F^T + s I) strictly below s^2.
 inline Result<void> shifted_factor(const arithmetic::Matrix& matrix, const wire::Value& witness,
-                                   arithmetic::Arithmetic& meter);
+                                   arithmetic::Arithmetic& meter) {
+  auto [shift_value, factor_value] = VERIFIER_TRY(wire::fields(witness, "shift", "factor"));
+  const arithmetic::Scalar shift = VERIFIER_TRY(meter.parse_scalar(shift_value));
+  VERIFIER_TRY(require(shift.sign() > 0, Status::Rejected, "shift must be positive"));
+  const std::size_t n = matrix.size();
+  const std::span<const wire::Value> rows = VERIFIER_TRY(wire::array(factor_value));
+  VERIFIER_TRY(require(rows.size() == n, Status::InvalidInput, "shifted factor row count mismatch"));
+  ensure(n >= 1, "shifted factor of an empty matrix");
+  const std::size_t q = VERIFIER_TRY(meter.dimension(rows[0], 0));
+  const arithmetic::Matrix factor = VERIFIER_TRY(meter.matrix(factor_value, n, q));
+  // A large factor computes each product above the diagonal once: the
+  // mirror entry takes the kept value and charges the dot product's ticks.
+  const bool reuse = n >= 8 && q >= 4;
+  arithmetic::Matrix kept(reuse ? n : 0, arithmetic::Vector(reuse ? n : 0));
+  arithmetic::Scalar norm;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      arithmetic::Scalar gram;
+      if (reuse && i > j) {
+        VERIFIER_TRY(meter.charge_skipped(2 * q));
+        gram = kept[i][j];
+      } else {
+        gram = VERIFIER_TRY(meter.dot(factor[i], factor[j]));
+        if (reuse && i < j) kept[j][i] = gram;
+      }
+      if (i == j) gram = VERIFIER_TRY(meter.add(gram, shift));
+      const arithmetic::Scalar difference = VERIFIER_TRY(meter.sub(matrix[i][j], gram));
+      const arithmetic::Scalar square = VERIFIER_TRY(meter.mul(difference, difference));
+      norm = VERIFIER_TRY(meter.add(norm, square));
+    }
+  }
+  const arithmetic::Scalar bound = VERIFIER_TRY(meter.mul(shift, shift));
+  const arithmetic::Scalar slack = VERIFIER_TRY(meter.sub(bound, norm));
+  return require(slack.sign() > 0, Status::Rejected, "shifted-factor residual violates the strict bound");
+}
 
-// The block of a "signedGramBlock" witness {"matrix"}, checked to be
-// c (u u^T - v v^T).
+// The block of a "signedGramBlock" witness {"matrix"}, checked entry by
+// entry to be c (u u^T - v v^T).
 inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector& u, const arithmetic::Vector& v,
                                              const arithmetic::Scalar& c, const wire::Value& witness,
-                                             arithmetic::Arithmetic& meter);
+                                             arithmetic::Arithmetic& meter) {
+  const wire::Value& block_value = VERIFIER_TRY(only_field(witness, "matrix"));
+  VERIFIER_TRY(require(u.size() == v.size(), Status::InvalidInput, "Gram vectors have different dimensions"));
+  VERIFIER_TRY(require(c.sign() > 0, Status::Rejected, "Gram coefficient must be positive"));
+  const std::size_t n = u.size();
+  arithmetic::Matrix block = VERIFIER_TRY(meter.matrix(block_value, n, n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const arithmetic::Scalar left = VERIFIER_TRY(meter.mul(u[i], u[j]));
+      const arithmetic::Scalar right = VERIFIER_TRY(meter.mul(v[i], v[j]));
+      const arithmetic::Scalar difference = VERIFIER_TRY(meter.sub(left, right));
+      const arithmetic::Scalar entry = VERIFIER_TRY(meter.mul(c, difference));
+      VERIFIER_TRY(require(entry == block[i][j], Status::Rejected, "Gram matrix does not match the indicated vectors"));
+    }
+  }
+  return block;
+}
 
-// The Gram determinant D and vector w of an "explicitGramWitness" witness
+// The Gram determinant D = (u.u)(v.v) - (u.v)^2 > 0 and the vector
+// w = (u.u) v - (u.v) u of an "explicitGramWitness" witness
 // {"gramDeterminant", "vector"}, checked against u and v.
 inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(const arithmetic::Vector& u,
                                                                               const arithmetic::Vector& v,
                                                                               const wire::Value& witness,
-                                                                              arithmetic::Arithmetic& meter);
+                                                                              arithmetic::Arithmetic& meter) {
+  auto [determinant_value, vector_value] = VERIFIER_TRY(wire::fields(witness, "gramDeterminant", "vector"));
+  arithmetic::Scalar determinant = VERIFIER_TRY(meter.parse_scalar(determinant_value));
+  arithmetic::Vector w = VERIFIER_TRY(meter.vector(vector_value, u.size()));
+  const arithmetic::Scalar uu = VERIFIER_TRY(meter.dot(u, u));
+  const arithmetic::Scalar vv = VERIFIER_TRY(meter.dot(v, v));
+  const arithmetic::Scalar uv = VERIFIER_TRY(meter.dot(u, v));
+  const arithmetic::Scalar uuvv = VERIFIER_TRY(meter.mul(uu, vv));
+  const arithmetic::Scalar uvuv = VERIFIER_TRY(meter.mul(uv, uv));
+  bool matches = determinant.sign() > 0;
+  if (matches) {
+    const arithmetic::Scalar gram = VERIFIER_TRY(meter.sub(uuvv, uvuv));
+    matches = gram == determinant;
+  }
+  VERIFIER_TRY(require(matches, Status::Rejected, "Gram determinant is not the claimed positive determinant"));
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    const arithmetic::Scalar along_v = VERIFIER_TRY(meter.mul(uu, v[i]));
+    const arithmetic::Scalar along_u = VERIFIER_TRY(meter.mul(uv, u[i]));
+    const arithmetic::Scalar entry = VERIFIER_TRY(meter.sub(along_v, along_u));
+    VERIFIER_TRY(require(entry == w[i], Status::Rejected, "Gram witness vector does not match the inputs"));
+  }
+  return std::pair{std::move(determinant), std::move(w)};
+}
 
 // The energy w^T block w, checked to be exactly -c D^2.
 inline Result<arithmetic::Scalar> negative_energy(const arithmetic::Matrix& block, const arithmetic::Vector& w,
                                                   const arithmetic::Scalar& determinant,
-                                                  const arithmetic::Scalar& coefficient, arithmetic::Arithmetic& meter);
+                                                  const arithmetic::Scalar& coefficient,
+                                                  arithmetic::Arithmetic& meter) {
+  const arithmetic::Vector product = VERIFIER_TRY(meter.apply(block, w));
+  arithmetic::Scalar energy = VERIFIER_TRY(meter.dot(w, product));
+  const arithmetic::Scalar square = VERIFIER_TRY(meter.mul(determinant, determinant));
+  const arithmetic::Scalar magnitude = VERIFIER_TRY(meter.mul(coefficient, square));
+  VERIFIER_TRY(require(gram_energy::accepts(energy, magnitude), Status::Rejected,
+                       "Gram energy is not the claimed strict negative value"));
+  return energy;
+}
 
 // The core columns C, coordinate rows B and projector P of an
 // "orthogonalCore" witness {"columns", "coordinates", "projector"} of order
-// n, checked to be B C = I and P = C B.
+// n, checked to be B C = I and P = C B; with P symmetric, P is then the
+// orthogonal projector onto the span of the columns.
 inline Result<std::tuple<arithmetic::Matrix, arithmetic::Matrix, arithmetic::Matrix>> projector(
-    std::size_t n, const wire::Value& witness, arithmetic::Arithmetic& meter);
+    std::size_t n, const wire::Value& witness, arithmetic::Arithmetic& meter) {
+  auto [columns_value, coordinates_value, projector_value] =
+      VERIFIER_TRY(wire::fields(witness, "columns", "coordinates", "projector"));
+  const std::size_t w = VERIFIER_TRY(meter.dimension(columns_value, 0));
+  VERIFIER_TRY(require(w <= n, Status::Rejected, "core dimension exceeds ambient dimension"));
+  arithmetic::Matrix columns = VERIFIER_TRY(meter.matrix(columns_value, w, n));
+  arithmetic::Matrix coordinates = VERIFIER_TRY(meter.matrix(coordinates_value, w, n));
+  arithmetic::Matrix range = VERIFIER_TRY(meter.symmetric(projector_value));
+  VERIFIER_TRY(require(range.size() == n, Status::InvalidInput, "projector dimension mismatch"));
+  for (std::size_t i = 0; i < w; ++i) {
+    for (std::size_t j = 0; j < w; ++j) {
+      const arithmetic::Scalar entry = VERIFIER_TRY(meter.dot(coordinates[i], columns[j]));
+      VERIFIER_TRY(require(i == j ? entry.is_one() : entry.is_zero(), Status::Rejected,
+                           "core coordinates are not a left inverse"));
+    }
+  }
+  std::vector<arithmetic::Pair> pairs;
+  pairs.reserve(w);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      pairs.clear();
+      for (std::size_t k = 0; k < w; ++k) pairs.push_back(arithmetic::Pair{columns[k][i], coordinates[k][j]});
+      const arithmetic::Scalar entry = VERIFIER_TRY(meter.dot_pairs(pairs));
+      VERIFIER_TRY(
+          require(entry == range[i][j], Status::Rejected, "core basis does not span the whole projector range"));
+    }
+  }
+  return std::tuple{std::move(columns), std::move(coordinates), std::move(range)};
+}
 
-// Succeeds when a "wholeComplementLeakage" witness {"eta"} bounds the leakage
-// of M out of the core; the shift s is already known to be nonnegative.
+// Succeeds when a "wholeComplementLeakage" witness {"eta"} with
+// 0 <= eta <= s/4 bounds the squared Frobenius norm of M - P M by eta^2; the
+// shift s is already known to be nonnegative.
 inline Result<void> leakage(const arithmetic::Matrix& matrix, const arithmetic::Matrix& columns,
                             const arithmetic::Matrix& coordinates, const arithmetic::Matrix& projector,
-                            const arithmetic::Scalar& shift, const wire::Value& witness, arithmetic::Arithmetic& meter);
+                            const arithmetic::Scalar& shift, const wire::Value& witness,
+                            arithmetic::Arithmetic& meter) {
+  const wire::Value& eta_value = VERIFIER_TRY(only_field(witness, "eta"));
+  const arithmetic::Scalar eta = VERIFIER_TRY(meter.parse_scalar(eta_value));
+  const arithmetic::Scalar quarter = VERIFIER_TRY(meter.div(shift, arithmetic::integer(4)));
+  bool in_range = eta.sign() >= 0;
+  if (in_range) {
+    const arithmetic::Scalar room = VERIFIER_TRY(meter.sub(quarter, eta));
+    in_range = room.sign() >= 0;
+  }
+  VERIFIER_TRY(require(in_range, Status::Rejected, "leakage tolerance is outside the declared range"));
+  const std::size_t n = matrix.size();
+  const std::size_t w = columns.size();
+  // For a narrow core, entry (i, j) of P M = sum_k C_k[i] (M B_k)[j] costs
+  // 2w ticks once the images M B_k are formed, instead of 2n through P.
+  const bool through_images = 2 * w < n;
+  arithmetic::Matrix images;
+  if (through_images) {
+    images.reserve(w);
+    for (const arithmetic::Vector& row : coordinates) images.push_back(VERIFIER_TRY(meter.apply(matrix, row)));
+  }
+  arithmetic::Scalar total;
+  std::vector<arithmetic::Pair> pairs;
+  pairs.reserve(w);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      arithmetic::Scalar projected;
+      if (through_images) {
+        pairs.clear();
+        for (std::size_t k = 0; k < w; ++k) pairs.push_back(arithmetic::Pair{columns[k][i], images[k][j]});
+        projected = VERIFIER_TRY(meter.dot_pairs(pairs));
+      } else {
+        projected = VERIFIER_TRY(meter.dot(projector[i], matrix[j]));
+      }
+      const arithmetic::Scalar residue = VERIFIER_TRY(meter.sub(matrix[i][j], projected));
+      const arithmetic::Scalar square = VERIFIER_TRY(meter.mul(residue, residue));
+      total = VERIFIER_TRY(meter.add(total, square));
+    }
+  }
+  const arithmetic::Scalar tolerance = VERIFIER_TRY(meter.mul(eta, eta));
+  const arithmetic::Scalar slack = VERIFIER_TRY(meter.sub(tolerance, total));
+  return require(slack.sign() >= 0, Status::Rejected, "whole-complement leakage exceeds its tolerance");
+}
 
-// C^T (M + (11/12) s I) C.
+// C^T (M + (11/12) s I) C: the restriction of M to the core columns plus
+// (11/12) s times their Gram matrix.
 inline Result<arithmetic::Matrix> shifted_restriction(const arithmetic::Matrix& matrix,
                                                       const arithmetic::Matrix& columns,
-                                                      const arithmetic::Scalar& shift, arithmetic::Arithmetic& meter);
+                                                      const arithmetic::Scalar& shift, arithmetic::Arithmetic& meter) {
+  const arithmetic::Scalar scale = VERIFIER_TRY(meter.div(arithmetic::integer(11), arithmetic::integer(12)));
+  const arithmetic::Scalar scaled_shift = VERIFIER_TRY(meter.mul(scale, shift));
+  arithmetic::Matrix restricted = VERIFIER_TRY(meter.restriction(matrix, columns));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const arithmetic::Scalar physical = VERIFIER_TRY(meter.dot(columns[i], columns[j]));
+      const arithmetic::Scalar shifted = VERIFIER_TRY(meter.mul(scaled_shift, physical));
+      restricted[i][j] = VERIFIER_TRY(meter.add(restricted[i][j], shifted));
+    }
+  }
+  return restricted;
+}
 
-// Succeeds when a "wholeComplementBudgetShift" witness proves M >= -s.
+// Succeeds when a "wholeComplementBudgetShift" witness proves M >= -s: core
+// columns C and complement vectors Y, orthogonal to each other and each
+// family independent, with C^T (M + (s - gamma) I) C and the complement
+// budget gamma (s - gamma/4) Y^T Y - Y^T M^2 Y positive semidefinite.
 inline Result<void> complement_budget(const arithmetic::Matrix& matrix, const arithmetic::Scalar& shift,
-                                      const wire::Value& witness, arithmetic::Arithmetic& meter);
+                                      const wire::Value& witness, arithmetic::Arithmetic& meter) {
+  auto [columns_value, complement_value, gamma_value, core_gram_witness, complement_gram_witness, core_margin_witness,
+        complement_budget_witness] = VERIFIER_TRY(wire::fields(witness, "columns", "complement", "gamma", "coreGram",
+                                                               "complementGram", "coreMargin", "complementBudget"));
+  const std::size_t n = matrix.size();
+  const std::size_t w = VERIFIER_TRY(meter.dimension(columns_value, 0));
+  VERIFIER_TRY(require(w <= n && shift.sign() >= 0, Status::Rejected, "invalid core width or spectral shift"));
+  const arithmetic::Matrix core = VERIFIER_TRY(meter.matrix(columns_value, w, n));
+  const arithmetic::Matrix complement = VERIFIER_TRY(meter.matrix(complement_value, n - w, n));
+  const arithmetic::Scalar gamma = VERIFIER_TRY(meter.parse_scalar(gamma_value));
+  VERIFIER_TRY(require(gamma.sign() > 0, Status::Rejected, "whole-complement gamma must be positive"));
+  for (const arithmetic::Vector& column : core) {
+    for (const arithmetic::Vector& vector : complement) {
+      const arithmetic::Scalar overlap = VERIFIER_TRY(meter.dot(column, vector));
+      VERIFIER_TRY(require(overlap.is_zero(), Status::Rejected, "complement is not orthogonal to the core"));
+    }
+  }
+  const arithmetic::Matrix core_gram = VERIFIER_TRY(gram_matrix(core, meter));
+  const arithmetic::Matrix complement_gram = VERIFIER_TRY(gram_matrix(complement, meter));
+  VERIFIER_TRY(meter.ldl(core_gram, core_gram_witness, false));
+  VERIFIER_TRY(meter.ldl(complement_gram, complement_gram_witness, false));
 
-inline Result<arithmetic::Vector> feasible_point(const Linear&, const wire::Value&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<arithmetic::Matrix> kernel_basis(const Linear&, const wire::Value&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<void> check_stationary(const arithmetic::Matrix&, const arithmetic::Vector&, const arithmetic::Vector&,
-                                     const arithmetic::Matrix&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<arithmetic::Scalar> minimum_value(const arithmetic::Matrix&, const arithmetic::Vector&,
-                                                const arithmetic::Vector&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<wire::Value> linear_program(const Linear&, const wire::Value&, const wire::Value&,
-                                          arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<void> shifted_factor(const arithmetic::Matrix&, const wire::Value&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector&, const arithmetic::Vector&,
-                                             const arithmetic::Scalar&, const wire::Value&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(const arithmetic::Vector&,
-                                                                              const arithmetic::Vector&,
-                                                                              const wire::Value&,
-                                                                              arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<arithmetic::Scalar> negative_energy(const arithmetic::Matrix&, const arithmetic::Vector&,
-                                                  const arithmetic::Scalar&, const arithmetic::Scalar&,
-                                                  arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<std::tuple<arithmetic::Matrix, arithmetic::Matrix, arithmetic::Matrix>> projector(
-    std::size_t, const wire::Value&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<void> leakage(const arithmetic::Matrix&, const arithmetic::Matrix&, const arithmetic::Matrix&,
-                            const arithmetic::Matrix&, const arithmetic::Scalar&, const wire::Value&,
-                            arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<arithmetic::Matrix> shifted_restriction(const arithmetic::Matrix&, const arithmetic::Matrix&,
-                                                      const arithmetic::Scalar&, arithmetic::Arithmetic&) {
-  return not_built();
-}
-inline Result<void> complement_budget(const arithmetic::Matrix&, const arithmetic::Scalar&, const wire::Value&,
-                                      arithmetic::Arithmetic&) {
-  return not_built();
+  const arithmetic::Scalar margin = VERIFIER_TRY(meter.sub(shift, gamma));
+  arithmetic::Matrix restricted = VERIFIER_TRY(meter.restriction(matrix, core));
+  for (std::size_t i = 0; i < w; ++i) {
+    for (std::size_t j = 0; j < w; ++j) {
+      const arithmetic::Scalar adjusted = VERIFIER_TRY(meter.mul(margin, core_gram[i][j]));
+      restricted[i][j] = VERIFIER_TRY(meter.add(restricted[i][j], adjusted));
+    }
+  }
+  VERIFIER_TRY(meter.ldl(restricted, core_margin_witness, true));
+
+  const arithmetic::Scalar quarter = VERIFIER_TRY(meter.div(gamma, arithmetic::integer(4)));
+  const arithmetic::Scalar reduced_shift = VERIFIER_TRY(meter.sub(shift, quarter));
+  const arithmetic::Scalar allowance = VERIFIER_TRY(meter.mul(gamma, reduced_shift));
+  arithmetic::Matrix images;
+  images.reserve(complement.size());
+  for (const arithmetic::Vector& vector : complement) images.push_back(VERIFIER_TRY(meter.apply(matrix, vector)));
+  arithmetic::Matrix budget = VERIFIER_TRY(gram_matrix(images, meter));
+  for (std::size_t i = 0; i < budget.size(); ++i) {
+    for (std::size_t j = 0; j < budget.size(); ++j) {
+      const arithmetic::Scalar adjusted = VERIFIER_TRY(meter.mul(allowance, complement_gram[i][j]));
+      budget[i][j] = VERIFIER_TRY(meter.sub(adjusted, budget[i][j]));
+    }
+  }
+  return meter.ldl(budget, complement_budget_witness, true);
 }
 
 // ---- rule evaluation ----

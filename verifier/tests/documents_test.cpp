@@ -64,8 +64,8 @@ TEST(WorkedExamples, ReceiptOfTheLdlProof) {
 }
 
 // The receipts of the examples whose rules are checked by the quadratic,
-// linear-program, Gram and core-shift checks; enable once those are built.
-TEST(WorkedExamples, DISABLED_ReceiptsOfTheCoreRules) {
+// linear-program, Gram and core-shift checks.
+TEST(WorkedExamples, ReceiptsOfTheCoreRules) {
   for (const char* example : {"quadratic", "program", "gram", "core", "budget"}) {
     const std::string name = example;
     EXPECT_EQ(bytes_of(verify(fixture(name + "-proof.json"), fixture(name + "-goal.json"), policy_of(name))),
