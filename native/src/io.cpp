@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace quorvatrine::io {
 namespace {
@@ -35,18 +36,25 @@ void debug_write(debug::Writer& out, const OsError& error) {
 
 Result<std::string, OsError> read_bounded(int fd, std::size_t limit) {
   if (!is_open(fd)) return std::string();
-  std::string bytes(limit, '\0');
-  std::size_t used = 0;
-  while (used < limit) {
-    ssize_t got = read(fd, bytes.data() + used, limit - used);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(OsError(errno));
+  // The buffer is not zero-filled first: only the pages the input reaches
+  // are ever touched.
+  std::string bytes;
+  std::optional<OsError> failure;
+  bytes.resize_and_overwrite(limit, [&](char* data, std::size_t) {
+    std::size_t used = 0;
+    while (used < limit) {
+      ssize_t got = read(fd, data + used, limit - used);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        failure = OsError(errno);
+        break;
+      }
+      used += static_cast<std::size_t>(got);
     }
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
+    return used;
+  });
+  if (failure) return fail(*failure);
   return bytes;
 }
 

@@ -192,6 +192,23 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
   return {};
 }
 
+// n / d when d divides n, else nothing; d is nonzero and not −1 with
+// n = I128_MIN. One division, in 64 bits when both fit: most entries are
+// far smaller than their 128-bit room.
+std::optional<i128> exact_division(i128 n, i128 d) {
+  if (d == 1) return n;
+  if (n >= INT64_MIN && n <= INT64_MAX && d > INT64_MIN && d <= INT64_MAX) {
+    auto narrow_n = static_cast<std::int64_t>(n);
+    auto narrow_d = static_cast<std::int64_t>(d);
+    if (narrow_d == -1) return -n;
+    if (narrow_n % narrow_d != 0) return std::nullopt;
+    return narrow_n / narrow_d;
+  }
+  i128 quotient = n / d;
+  if (quotient * d != n) return std::nullopt;
+  return quotient;
+}
+
 struct Echelon {
   std::size_t rank = 0;
   i128 last_pivot = 1;
@@ -235,8 +252,9 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
         auto difference = int128::sub(*kept, *removed);
         if (!difference) return capacity(EliminationStep::EliminationDifference);
         if (*difference == I128_MIN && previous == -1) return capacity(EliminationStep::EliminationQuotient);
-        if (*difference % previous != 0) return invariant();
-        a[t * cols + c] = *difference / previous;
+        auto quotient = exact_division(*difference, previous);
+        if (!quotient) return invariant();
+        a[t * cols + c] = *quotient;
       }
       a[t * cols + j] = 0;
     }

@@ -216,6 +216,46 @@ TEST(Rational128Arithmetic, AgreesWithGmpWheneverItAnswers) {
   EXPECT_GT(answered, 1000);
 }
 
+// Parts at and around the 64-bit limits, where the kernels switch between
+// 64-bit and 128-bit arithmetic: every sum, difference, product and quotient
+// agrees with GMP, and only operands with a part beyond 64 bits may overflow.
+TEST(Rational128Arithmetic, AgreesWithGmpAtTheSixtyFourBitLimits) {
+  constexpr i128 P63 = static_cast<i128>(1) << 63;
+  const i128 numerators[] = {-P63 - 1, -P63, -P63 + 1, -(P63 / 2), -6, -1, 0, 1, 3, (i128{1} << 32) + 1, P63 / 2,
+                             P63 - 2, P63 - 1, P63, (i128{1} << 64) + 3};
+  const i128 denominators[] = {1, 2, 3, 6, (i128{1} << 32) + 1, P63 / 2, P63 - 1, P63, (i128{1} << 64) + 3};
+  std::vector<Rational128> values;
+  for (i128 n : numerators) {
+    for (i128 d : denominators) values.push_back(q(n, d));
+  }
+  auto wide = [&](const Rational128& x) { return x.numerator() < -P63 || x.numerator() >= P63 || x.denominator() >= P63; };
+  for (const Rational128& a : values) {
+    for (const Rational128& b : values) {
+      for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div}) {
+        auto got = apply(op, a, b);
+        if (op == Op::Div && b.is_zero()) {
+          ASSERT_EQ(got.error(), WideError::DivisionByZero);
+          continue;
+        }
+        if (!got) {
+          ASSERT_EQ(got.error(), WideError::Overflow);
+          ASSERT_TRUE(wide(a) || wide(b)) << debug_text(a) << " op " << static_cast<int>(op) << " " << debug_text(b);
+          continue;
+        }
+        oracle::Q want;
+        oracle::Q x(a), y(b);
+        switch (op) {
+          case Op::Add: mpq_add(want.get(), x.get(), y.get()); break;
+          case Op::Sub: mpq_sub(want.get(), x.get(), y.get()); break;
+          case Op::Mul: mpq_mul(want.get(), x.get(), y.get()); break;
+          case Op::Div: mpq_div(want.get(), x.get(), y.get()); break;
+        }
+        ASSERT_TRUE(oracle::Q(*got) == want) << debug_text(a) << " op " << static_cast<int>(op) << " " << debug_text(b);
+      }
+    }
+  }
+}
+
 TEST(Rational128Text, PrintsBareIntegersAndReducedFractions) {
   EXPECT_EQ(to_string(q(5)), "5");
   EXPECT_EQ(to_string(q(-6)), "-6");

@@ -17,6 +17,7 @@
 #pragma once
 #define QUORVATRINE_VERIFIER_ROOT
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -194,10 +195,21 @@ inline VerificationError not_built() {
   return VerificationError(Status::Unsupported, "rule check is not available in this build");
 }
 
+// Sets OpenSSL up once per process without its configuration file (nor the
+// environment variable that names one: the verifier reads neither) and
+// without registering every legacy cipher and digest, which SHA-256 does
+// not need and which is most of OpenSSL's start-up time.
+inline void start_crypto() {
+  static const bool started = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                                                      OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                                                  nullptr) == 1;
+  ensure(started, "OpenSSL could not start");
+}
+
 // Incremental SHA-256 through OpenSSL's EVP interface.
 class Sha256 {
  public:
-  Sha256() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+  Sha256() : context_((start_crypto(), EVP_MD_CTX_new()), &EVP_MD_CTX_free) {
     ensure(context_ != nullptr && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1,
            "SHA-256 could not start");
   }

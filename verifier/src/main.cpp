@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -104,17 +105,32 @@ std::variant<std::string, Failure> read_bounded(const char* path, std::string_vi
   if (file.get() < 0) return os_error(errno);
   if (fstat(file.get(), &status) != 0) return os_error(errno);
   if (!S_ISREG(status.st_mode)) return InputError{"expected a regular file"};
-  std::string bytes(MAX_FILE_BYTES + 1, '\0');
+  // Read into a buffer of the reported size and one byte more, grown only if
+  // the file has grown; it is never zero-filled, so only the pages the file
+  // reaches are touched.
+  std::string bytes;
+  int read_error = 0;
   std::size_t length = 0;
-  while (length < bytes.size()) {
-    const ssize_t count = read(file.get(), bytes.data() + length, bytes.size() - length);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return os_error(errno);
-    if (count == 0) break;
-    length += static_cast<std::size_t>(count);
+  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+  for (;;) {
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      while (length < size) {
+        const ssize_t count = read(file.get(), data + length, size - length);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+          read_error = errno;
+          break;
+        }
+        if (count == 0) break;
+        length += static_cast<std::size_t>(count);
+      }
+      return length;
+    });
+    if (read_error != 0 || length < capacity || capacity == MAX_FILE_BYTES + 1) break;
+    capacity = std::min(2 * capacity, MAX_FILE_BYTES + 1);
   }
-  if (length > MAX_FILE_BYTES) return oversized(phase);
-  bytes.resize(length);
+  if (read_error != 0) return os_error(read_error);
+  if (bytes.size() > MAX_FILE_BYTES) return oversized(phase);
   return bytes;
 }
 

@@ -25,6 +25,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -222,6 +223,19 @@ inline std::size_t utf8_sequence(std::string_view text) {
   return 0;
 }
 
+// The length of the run of printable ASCII at the start of `text` other
+// than the quotation mark and the backslash: bytes that are read and written
+// as they are, without escapes or UTF-8 decoding.
+inline std::size_t plain_run(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size()) {
+    auto byte = static_cast<unsigned char>(text[length]);
+    if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
+    ++length;
+  }
+  return length;
+}
+
 // ---- the canonical writer ----
 
 // A sink that keeps the written bytes.
@@ -279,6 +293,8 @@ bool write_string(Sink& sink, std::string_view text) {
   sink.write("\"");
   std::size_t run = 0;  // start of the bytes not yet written
   for (std::size_t at = 0; at < text.size();) {
+    at += plain_run(text.substr(at));
+    if (at == text.size()) break;
     unsigned char byte = static_cast<unsigned char>(text[at]);
     std::string_view escape;
     char unicode[6] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0x0F]};
@@ -464,6 +480,14 @@ class Reader {
   bool at_end() const { return position_ >= input_.size(); }
   char peek() const { return input_[position_]; }
   void skip_whitespace() {
+    // Canonical documents are indented with long runs of spaces: eight at a time.
+    static constexpr std::uint64_t SPACES = 0x2020202020202020;
+    while (input_.size() - position_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, input_.data() + position_, 8);
+      if (word != SPACES) break;
+      position_ += 8;
+    }
     while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++position_;
   }
 
@@ -491,9 +515,7 @@ class Reader {
     Value::Array elements;
     bool failed = false;
     for (bool first = true; next_entry(']', first, failed); first = false) {
-      Value element;
-      if (!value(element, depth + 1)) return false;
-      elements.push_back(std::move(element));
+      if (!value(elements.emplace_back(), depth + 1)) return false;
     }
     if (failed) return false;
     out = Value(std::move(elements));
@@ -519,9 +541,7 @@ class Reader {
       skip_whitespace();
       if (at_end() || peek() != ':') return false;
       ++position_;
-      Value entry;
-      if (!value(entry, depth + 1)) return false;
-      members.push_back(Member{std::move(key), std::move(entry)});
+      if (!value(members.emplace_back(Member{std::move(key), Value()}).value, depth + 1)) return false;
     }
     if (failed) return false;
     if (seen) std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
@@ -594,6 +614,10 @@ class Reader {
   bool string(std::string& out) {
     ++position_;
     while (!at_end()) {
+      std::size_t plain = plain_run(input_.substr(position_));
+      out.append(input_.substr(position_, plain));
+      position_ += plain;
+      if (at_end()) break;
       unsigned char byte = static_cast<unsigned char>(peek());
       if (byte == '"') {
         ++position_;

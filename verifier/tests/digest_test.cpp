@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,22 @@ TEST(Digest, KnownValues) {
   EXPECT_EQ(digest(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(digest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(digest(std::string("\0\xff", 2)), "06eb7d6a69ee19e5fbdf749018d3d2abfa04bcbd1365db312eb86dc7169389b8");
+}
+
+// A configuration that leaves OpenSSL without any digest: the verifier must
+// not read it, through the environment variable or otherwise. A death test
+// runs in a fresh process, where OpenSSL has not started yet.
+TEST(DigestDeathTest, IgnoresTheOpenSslConfigurationFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = ::testing::TempDir() + "digest-null-provider.cnf";
+  std::ofstream(path) << "openssl_conf = init\n[init]\nproviders = providers\n"
+                         "[providers]\nnull = null_provider\n[null_provider]\nactivate = 1\n";
+  EXPECT_EXIT(
+      {
+        setenv("OPENSSL_CONF", path.c_str(), 1);
+        std::exit(digest("abc") == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The table as the test expects it, read from the files on disk.

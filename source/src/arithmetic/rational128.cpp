@@ -16,6 +16,37 @@ constexpr i128 as_signed(u128 magnitude) { return static_cast<i128>(magnitude); 
 
 KernelResult overflow() { return fail(KernelFailure::Overflow); }
 
+constexpr bool fits_64(i128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
+
+// When every operand fits 64 bits, every intermediate value of add_sub and
+// mul is a product of two 64-bit magnitudes or a sum of two such products,
+// far inside 128 bits: no step can overflow, so these paths answer exactly
+// what the general ones would, with 64-bit gcds and divisions.
+bool all_fit_64(i128 a, i128 b, i128 c, i128 d) { return fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d); }
+
+// a / g for a positive divisor g of a; most divisors here are 1.
+constexpr std::int64_t quotient(std::int64_t a, std::int64_t g) { return g == 1 ? a : a / g; }
+
+std::int64_t gcd64(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(gcd(int128::magnitude(a), int128::magnitude(b)));
+}
+
+Rational128 narrow_add_sub(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, bool subtract) {
+  std::int64_t g = b == d ? b : gcd64(b, d);
+  i128 p = static_cast<i128>(a) * quotient(d, g);
+  i128 q = static_cast<i128>(c) * quotient(b, g);
+  i128 t = subtract ? p - q : p + q;
+  auto g2 = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(g)));
+  return Rational128{exact_quotient(t, g2), static_cast<i128>(quotient(b, g)) * quotient(d, g2)};
+}
+
+Rational128 narrow_mul(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  std::int64_t g1 = gcd64(a, d);
+  std::int64_t g2 = gcd64(c, b);
+  return Rational128{static_cast<i128>(quotient(a, g1)) * quotient(c, g2),
+                     static_cast<i128>(quotient(b, g2)) * quotient(d, g1)};
+}
+
 // The order of |a|/|b| against |c|/|d| when neither cross product fits:
 // compare continued-fraction expansions term by term.
 std::strong_ordering compare_by_continued_fraction(u128 a, u128 b, u128 c, u128 d) {
@@ -56,20 +87,24 @@ KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
     if (!sum) return overflow();
     return Rational128{*sum, 1};
   }
+  if (all_fit_64(a, b, c, d)) {
+    return narrow_add_sub(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
+                          static_cast<std::int64_t>(d), subtract);
+  }
   u128 g1 = gcd(int128::magnitude(b), int128::magnitude(d));
   if (!fits_signed(g1)) return overflow();
   i128 g = as_signed(g1);
-  auto p = int128::mul(a, d / g);
+  auto p = int128::mul(a, exact_quotient(d, g));
   if (!p) return overflow();
-  auto q = int128::mul(c, b / g);
+  auto q = int128::mul(c, exact_quotient(b, g));
   if (!q) return overflow();
   auto t = subtract ? int128::sub(*p, *q) : int128::add(*p, *q);
   if (!t) return overflow();
   // g2 divides g1 < 2^127, so it fits.
   i128 g2 = as_signed(gcd(int128::magnitude(*t), g1));
-  auto denominator = int128::mul(b / g, d / g2);
+  auto denominator = int128::mul(exact_quotient(b, g), exact_quotient(d, g2));
   if (!denominator) return overflow();
-  return Rational128{*t / g2, *denominator};
+  return Rational128{exact_quotient(*t, g2), *denominator};
 }
 
 KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
@@ -78,13 +113,17 @@ KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
     if (!product) return overflow();
     return Rational128{*product, 1};
   }
+  if (all_fit_64(a, b, c, d)) {
+    return narrow_mul(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
+                      static_cast<std::int64_t>(d));
+  }
   u128 g1 = gcd(int128::magnitude(a), int128::magnitude(d));
   if (!fits_signed(g1)) return overflow();
   u128 g2 = gcd(int128::magnitude(c), int128::magnitude(b));
   if (!fits_signed(g2)) return overflow();
-  auto numerator = int128::mul(a / as_signed(g1), c / as_signed(g2));
+  auto numerator = int128::mul(exact_quotient(a, as_signed(g1)), exact_quotient(c, as_signed(g2)));
   if (!numerator) return overflow();
-  auto denominator = int128::mul(b / as_signed(g2), d / as_signed(g1));
+  auto denominator = int128::mul(exact_quotient(b, as_signed(g2)), exact_quotient(d, as_signed(g1)));
   if (!denominator) return overflow();
   return Rational128{*numerator, *denominator};
 }
@@ -98,9 +137,9 @@ KernelResult div(i128 a, i128 b, i128 c, i128 d) {
   u128 md = int128::magnitude(d);
   u128 g1 = gcd(ma, mc);
   u128 g2 = gcd(mb, md);
-  auto numerator = int128::mul(ma / g1, md / g2);
+  auto numerator = int128::mul(exact_quotient(ma, g1), exact_quotient(md, g2));
   if (!numerator) return overflow();
-  auto denominator = int128::mul(mb / g2, mc / g1);
+  auto denominator = int128::mul(exact_quotient(mb, g2), exact_quotient(mc, g1));
   if (!denominator) return overflow();
   bool negative = (a < 0) != (c < 0);
   i128 n;

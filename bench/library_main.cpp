@@ -1,0 +1,42 @@
+// The library's kernels against FLINT on the same fixtures: certified rank
+// with its check against FLINT's rank alone, the determinant against FLINT's
+// rational determinant, and the self-checked symmetric congruence against
+// FLINT's fraction-free LU and determinant of the same form.
+#include <array>
+
+#include "ratio_report.hpp"
+
+namespace {
+
+using quorvatrine::bench::Comparison;
+
+constexpr std::array COMPARISONS{
+    Comparison{"rank+check / FLINT rref rank, full rank", "certified_rank/full_rank", "flint_rref_rank/full_rank", 2},
+    Comparison{"rank+check / FLINT integer rank, full rank", "certified_rank/full_rank",
+               "flint_integer_rank/full_rank", 2},
+    Comparison{"rank+check / FLINT rref rank, rank 12", "certified_rank/rank_12", "flint_rref_rank/rank_12", 2},
+    Comparison{"rank+check / FLINT integer rank, rank 12", "certified_rank/rank_12", "flint_integer_rank/rank_12", 2},
+    Comparison{"rank+check / FLINT rref rank, symmetric", "certified_rank/symmetric_indefinite",
+               "flint_rref_rank/symmetric_indefinite", 2},
+    Comparison{"rank+check / FLINT integer rank, symmetric", "certified_rank/symmetric_indefinite",
+               "flint_integer_rank/symmetric_indefinite", 2},
+    Comparison{"rank check alone / FLINT integer rank, full", "rank_check/full_rank", "flint_integer_rank/full_rank", 0},
+    Comparison{"rank check alone / FLINT integer rank, rank 12", "rank_check/rank_12", "flint_integer_rank/rank_12",
+               0},
+    Comparison{"determinant / FLINT det, full rank", "determinant/full_rank", "flint_determinant/full_rank", 1.5},
+    Comparison{"determinant / FLINT det, rank 12", "determinant/rank_12", "flint_determinant/rank_12", 1.5},
+    Comparison{"determinant / FLINT det, symmetric", "determinant/symmetric_indefinite",
+               "flint_determinant/symmetric_indefinite", 1.5},
+    Comparison{"congruence+check / FLINT fflu, symmetric", "congruence/symmetric_indefinite",
+               "flint_fflu/symmetric_indefinite", 0},
+    Comparison{"congruence+check / FLINT det, symmetric", "congruence/symmetric_indefinite",
+               "flint_determinant/symmetric_indefinite", 0},
+    Comparison{"congruence+check / FLINT fflu, zero diagonal", "congruence/zero_diagonal", "flint_fflu/zero_diagonal",
+               0},
+    Comparison{"congruence+check / FLINT det, zero diagonal", "congruence/zero_diagonal",
+               "flint_determinant/zero_diagonal", 0},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return quorvatrine::bench::run_with_ratios(argc, argv, COMPARISONS); }

@@ -1,0 +1,328 @@
+// Whole-process latency: wall time from starting a program to reaping it,
+// with its request written to a standard-input pipe beforehand and its
+// standard output read to the end, as a host that starts one process per
+// request sees it. A sample of a case is one process, or several run one
+// after another. Every case takes one sample per round, rounds alternate
+// over all cases (in an order rotated each round), and each figure is a
+// median or 90th percentile over the rounds; the comparisons divide the
+// figures of two cases measured in the same rounds, most of them by the
+// static floor program's.
+//
+//   process_bench [--runs N] [--filter TEXT] [--dynamic-native PATH]
+//                 [--dynamic-verifier PATH]
+//
+// --dynamic-* add the same cases for another build of a program (the
+// dynamically linked one) so that both link choices are measured together.
+// --filter keeps the cases whose label contains TEXT, and the floor.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matrices.hpp"
+
+extern char** environ;
+
+namespace quorvatrine::bench {
+namespace {
+
+struct Case {
+  std::string label;
+  std::vector<std::string> command;  // program path, then its arguments
+  std::string input;                 // standard input bytes
+  std::string expected_prefix;       // the start of a correct output
+  std::size_t processes = 1;         // run one after another for one sample
+};
+
+// The figures of `subject` over those of `baseline`.
+struct Comparison {
+  std::string subject;
+  std::string baseline;
+  double target = 0;  // the median ratio aimed at; 0 when there is none
+};
+
+// What the rounds measured of one case.
+struct Samples {
+  std::vector<double> seconds;
+  std::string first_output;
+  std::size_t failures = 0;
+};
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "process_bench: %s: %s\n", what, std::strerror(errno));
+  std::exit(2);
+}
+
+double now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Run {
+  double seconds;
+  int status;
+  std::string output;
+};
+
+// One process: the request is in its standard-input pipe before it starts
+// (the pipe is widened to hold it), its output is read while it runs.
+Run run_once(const Case& c) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) die("pipe");
+  if (c.input.size() > 65536 && fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(c.input.size())) < 0) die("pipe size");
+  for (std::size_t done = 0; done < c.input.size();) {
+    ssize_t put = write(in[1], c.input.data() + done, c.input.size() - done);
+    if (put < 0) die("write request");
+    done += static_cast<std::size_t>(put);
+  }
+  close(in[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& word : c.command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+
+  Run run{0, -1, {}};
+  double start = now();
+  pid_t child;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) die(argv[0]);
+  close(in[0]);
+  close(out[1]);
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      die("read response");
+    }
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) die("waitpid");
+  }
+  run.seconds = now() - start;
+  close(out[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// Nearest-rank percentile of sorted values.
+double percentile(const std::vector<double>& sorted, double fraction) {
+  std::size_t rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+std::string matrix_json(const Entries& entries) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ORDER; ++i) {
+    text += i == 0 ? "[" : ",[";
+    for (std::size_t j = 0; j < ORDER; ++j) {
+      text += j == 0 ? "\"" : ",\"";
+      text += to_string(entries[i * ORDER + j]);
+      text += '"';
+    }
+    text += ']';
+  }
+  return text + "]";
+}
+
+std::string rhs_json() {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ORDER; ++i) text += (i == 0 ? "\"" : ",\"") + std::to_string(i % 5) + "\"";
+  return text + "]";
+}
+
+std::string loadavg() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+const std::string FLOOR = "floor: static C program";
+
+void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
+                      const std::string& suffix) {
+  const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
+  const std::string linear_24 =
+      R"(["core_ops","linear",{"matrix":)" + matrix_json(full_rank_matrix()) + R"(,"rhs":)" + rhs_json() + "}]";
+  const std::string inertia_24 =
+      R"(["core_ops","inertia",{"matrix":)" + matrix_json(symmetric_indefinite_matrix()) + "}]";
+  cases.push_back({"native: small linear" + suffix, {program}, linear_small, "{\"ok\":"});
+  cases.push_back({"native: 24x24 linear" + suffix, {program}, linear_24, "{\"ok\":"});
+  cases.push_back({"native: 24x24 inertia" + suffix, {program}, inertia_24, "{\"ok\":"});
+  cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
+  comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
+  comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
+  comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "process_bench: cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string frame(const std::string& document) {
+  auto n = static_cast<std::uint32_t>(document.size());
+  std::string bytes{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                    static_cast<char>(n)};
+  return bytes + document;
+}
+
+// A small closed proof of the verifier's tests, its goal and the default
+// policy: one "verify" process, 100 of them, and one batch of 100.
+void add_verifier_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
+                        const std::string& suffix) {
+  const std::string proof = VERIFIER_FIXTURES "/core-proof.json";
+  const std::string goal = VERIFIER_FIXTURES "/core-goal.json";
+  const std::string policy = VERIFIER_POLICY;
+  std::string request = std::string(1, '\0') + frame(read_file(proof)) + frame(read_file(goal)) + frame(read_file(policy));
+  std::string batch;
+  for (int i = 0; i < 100; ++i) batch += request;
+  const std::string single = "verifier: verify" + suffix;
+  const std::string singles = "verifier: 100 verify processes" + suffix;
+  const std::string batched = "verifier: batch of 100" + suffix;
+  cases.push_back({single, {program, "verify", proof, goal, policy}, "", "{\n  \"format\""});
+  cases.push_back({singles, {program, "verify", proof, goal, policy}, "", "{\n  \"format\"", 100});
+  cases.push_back({batched, {program, "batch"}, batch, std::string(1, '\0')});
+  comparisons.push_back({single, FLOOR, 1.5});
+  comparisons.push_back({batched, singles, 0});
+}
+
+void print_time(double seconds) { std::printf(" %8.3f ms", seconds * 1e3); }
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::size_t runs = 300;
+  std::string filter;
+  std::optional<std::string> dynamic_native, dynamic_verifier;
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "process_bench: %s needs a value\n", flag.c_str());
+      return 2;
+    }
+    std::string value = argv[++i];
+    if (flag == "--runs") {
+      runs = std::stoul(value);
+    } else if (flag == "--filter") {
+      filter = value;
+    } else if (flag == "--dynamic-native") {
+      dynamic_native = value;
+    } else if (flag == "--dynamic-verifier") {
+      dynamic_verifier = value;
+    } else {
+      std::fprintf(stderr, "process_bench: unknown flag %s\n", flag.c_str());
+      return 2;
+    }
+  }
+
+  std::vector<Case> cases;
+  std::vector<Comparison> comparisons;
+  cases.push_back({FLOOR, {FLOOR_PROGRAM}, R"(["core_ops","linear",{}])", "{\"ok\":true}"});
+  add_native_cases(cases, comparisons, NATIVE_PROGRAM, "");
+  add_verifier_cases(cases, comparisons, VERIFIER_PROGRAM, "");
+  if (dynamic_native) {
+    add_native_cases(cases, comparisons, *dynamic_native, " (dynamic)");
+    comparisons.push_back({"native: small linear (dynamic)", "native: small linear", 0});
+  }
+  if (dynamic_verifier) {
+    add_verifier_cases(cases, comparisons, *dynamic_verifier, " (dynamic)");
+    comparisons.push_back({"verifier: verify (dynamic)", "verifier: verify", 0});
+  }
+  std::erase_if(cases, [&](const Case& c) { return c.label != FLOOR && c.label.find(filter) == std::string::npos; });
+
+  std::printf("process latency: %zu rounds of %zu cases, load average %s\n", runs, cases.size(), loadavg().c_str());
+  std::fflush(stdout);
+  std::vector<Samples> samples(cases.size());
+  for (std::size_t round = 0; round < runs; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      std::size_t index = (k + round) % cases.size();
+      const Case& c = cases[index];
+      Samples& s = samples[index];
+      double seconds = 0;
+      for (std::size_t p = 0; p < c.processes; ++p) {
+        Run result = run_once(c);
+        if (round == 0 && p == 0) s.first_output = result.output;
+        if (result.status != 0 || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
+        seconds += result.seconds;
+      }
+      s.seconds.push_back(seconds);
+    }
+  }
+  for (Samples& s : samples) std::sort(s.seconds.begin(), s.seconds.end());
+  std::printf("load average after: %s\n\n", loadavg().c_str());
+
+  std::printf("%-44s %11s %11s\n", "case (one sample)", "median", "p90");
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    std::printf("%-44.44s", cases[k].label.c_str());
+    print_time(percentile(samples[k].seconds, 0.5));
+    print_time(percentile(samples[k].seconds, 0.9));
+    std::printf("\n");
+  }
+
+  auto find = [&](const std::string& label) -> const Samples* {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      if (cases[k].label == label) return &samples[k];
+    }
+    return nullptr;
+  };
+  std::printf("\n%-72s %8s %8s %8s\n", "comparison", "median", "p90", "target");
+  for (const Comparison& c : comparisons) {
+    const Samples* subject = find(c.subject);
+    const Samples* baseline = find(c.baseline);
+    if (!subject || !baseline) continue;
+    std::string label = c.subject + " / " + c.baseline;
+    std::printf("%-72.72s %7.2fx %7.2fx", label.c_str(),
+                percentile(subject->seconds, 0.5) / percentile(baseline->seconds, 0.5),
+                percentile(subject->seconds, 0.9) / percentile(baseline->seconds, 0.9));
+    if (c.target > 0) std::printf(" %7.2fx", c.target);
+    if (subject->failures > 0 || baseline->failures > 0) std::printf("  (unexpected outputs)");
+    std::printf("\n");
+  }
+
+  std::printf("\nfirst output of each case (samples with an unexpected status or start are counted):\n");
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Samples& s = samples[k];
+    std::string head;
+    for (char ch : s.first_output.substr(0, 80)) head += ch == '\n' ? ' ' : (ch >= 32 && ch < 127 ? ch : '.');
+    std::string failures = s.failures == 0 ? "" : "  [" + std::to_string(s.failures) + " unexpected]";
+    std::printf("  %-44.44s %s%s%s\n", cases[k].label.c_str(), head.c_str(), s.first_output.size() > 80 ? "..." : "",
+                failures.c_str());
+  }
+  return 0;
+}
+
+}  // namespace quorvatrine::bench
+
+int main(int argc, char** argv) { return quorvatrine::bench::run(argc, argv); }
