@@ -190,11 +190,6 @@ inline Result<void> require(bool condition, Status status, std::string_view mess
   return VerificationError(status, message);
 }
 
-// The answer of a rule-family check that this build does not carry yet.
-inline VerificationError not_built() {
-  return VerificationError(Status::Unsupported, "rule check is not available in this build");
-}
-
 // Sets OpenSSL up once per process without its configuration file (nor the
 // environment variable that names one: the verifier reads neither) and
 // without registering every legacy cipher and digest, which SHA-256 does
