@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -96,15 +95,6 @@ struct Tree {
 
 // ---- reading ----
 
-// The one member value of an object with exactly the key `name`.
-inline Result<std::reference_wrapper<const wire::Value>> single_field(const wire::Value& value, std::string_view name) {
-  const wire::Object* object = value.as_object();
-  const wire::Value* found = object != nullptr && object->size() == 1 ? object->find(name) : nullptr;
-  VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
-  return std::cref(*found);
-}
-void single_field(const wire::Value&&, std::string_view) = delete;
-
 inline bool all_zero(const arithmetic::Vector& entries) {
   for (const arithmetic::Scalar& entry : entries)
     if (!entry.is_zero()) return false;
@@ -127,7 +117,7 @@ inline Result<System> System::parse(const wire::Value& system, arithmetic::Arith
 inline Result<wire::Value> System::check_inconsistency(const wire::Value& witness,
                                                        arithmetic::Arithmetic& meter) const {
   static constexpr std::string_view NO_CONTRADICTION = "left witness does not contradict the original system";
-  const wire::Value& left_value = VERIFIER_TRY(single_field(witness, "left"));
+  const wire::Value& left_value = VERIFIER_TRY(wire::only_field(witness, "left"));
   const arithmetic::Vector left = VERIFIER_TRY(meter.vector(left_value, matrix.size()));
   const arithmetic::Vector columns = VERIFIER_TRY(meter.transpose_apply(matrix, left, variables));
   VERIFIER_TRY(require(all_zero(columns), Status::Rejected, NO_CONTRADICTION));
@@ -151,7 +141,7 @@ inline Result<arithmetic::Vector> polynomial(const wire::Value& coefficients, ar
 inline Result<wire::Value> sum_of_squares(const arithmetic::Vector& target, const wire::Value& witness,
                                           arithmetic::Arithmetic& meter) {
   const std::size_t n = target.size();
-  const wire::Value& squares = VERIFIER_TRY(single_field(witness, "squares"));
+  const wire::Value& squares = VERIFIER_TRY(wire::only_field(witness, "squares"));
   VERIFIER_TRY(meter.dimension(squares, 0));
   arithmetic::Vector total(n);
   for (const wire::Value& factor_value : VERIFIER_TRY(wire::array(squares))) {
@@ -288,7 +278,7 @@ inline bool Tree::eligible(std::size_t position) const {
 // list order decides coverage.
 inline Result<wire::Value> Tree::check_cover(const wire::Value& witness, arithmetic::Arithmetic& meter) const {
   static constexpr std::string_view INELIGIBLE = "chosen cover node is delayed or above the limit";
-  const wire::Value& cover_value = VERIFIER_TRY(single_field(witness, "cover"));
+  const wire::Value& cover_value = VERIFIER_TRY(wire::only_field(witness, "cover"));
   const std::size_t size = VERIFIER_TRY(meter.dimension(cover_value, 1));
   const std::vector<std::size_t> cover = VERIFIER_TRY(arithmetic::indices(cover_value, size, nodes.size()));
   std::vector<bool> chosen(nodes.size(), false);
@@ -315,7 +305,7 @@ inline Result<wire::Value> Tree::check_cover(const wire::Value& witness, arithme
 // than the delay are not compared.
 inline Result<wire::Value> Tree::check_high_path(const wire::Value& witness, arithmetic::Arithmetic& meter) const {
   static constexpr std::string_view OFF_THE_EDGES = "high path does not follow complete root-to-leaf edges";
-  const wire::Value& path_value = VERIFIER_TRY(single_field(witness, "path"));
+  const wire::Value& path_value = VERIFIER_TRY(wire::only_field(witness, "path"));
   const std::size_t size = VERIFIER_TRY(meter.dimension(path_value, 1));
   const std::vector<std::size_t> path = VERIFIER_TRY(arithmetic::indices(path_value, size, nodes.size()));
   VERIFIER_TRY(require(path[0] == 0, Status::Rejected, "high path must start at the root"));

@@ -378,16 +378,6 @@ inline Result<void> null(const wire::Value& witness) {
 // work (a product kept for its mirror entry, images formed only for a narrow
 // core), it charges what the skipped operations would.
 
-// The one member of a witness with exactly the key `name`: the one-key form
-// of wire::fields, failing as it does.
-inline Result<std::reference_wrapper<const wire::Value>> only_field(const wire::Value& witness, std::string_view name) {
-  const wire::Object* members = witness.as_object();
-  const wire::Value* found = members != nullptr && members->size() == 1 ? members->find(name) : nullptr;
-  VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
-  return std::cref(*found);
-}
-void only_field(const wire::Value&&, std::string_view) = delete;
-
 inline bool all_nonnegative(const arithmetic::Vector& vector) {
   return std::all_of(vector.begin(), vector.end(), [](const arithmetic::Scalar& entry) { return entry.sign() >= 0; });
 }
@@ -414,7 +404,7 @@ inline Result<arithmetic::Matrix> gram_matrix(const arithmetic::Matrix& vectors,
 // A x = b.
 inline Result<arithmetic::Vector> feasible_point(const Linear& problem, const wire::Value& witness,
                                                  arithmetic::Arithmetic& meter) {
-  const wire::Value& point_value = VERIFIER_TRY(only_field(witness, "point"));
+  const wire::Value& point_value = VERIFIER_TRY(wire::only_field(witness, "point"));
   arithmetic::Vector point = VERIFIER_TRY(meter.vector(point_value, problem.objective.size()));
   const arithmetic::Vector image = VERIFIER_TRY(meter.apply(problem.constraints, point));
   VERIFIER_TRY(require(image == problem.rhs, Status::Rejected, "original affine constraints are not satisfied"));
@@ -591,7 +581,7 @@ inline Result<void> shifted_factor(const arithmetic::Matrix& matrix, const wire:
 inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector& u, const arithmetic::Vector& v,
                                              const arithmetic::Scalar& c, const wire::Value& witness,
                                              arithmetic::Arithmetic& meter) {
-  const wire::Value& block_value = VERIFIER_TRY(only_field(witness, "matrix"));
+  const wire::Value& block_value = VERIFIER_TRY(wire::only_field(witness, "matrix"));
   VERIFIER_TRY(require(u.size() == v.size(), Status::InvalidInput, "Gram vectors have different dimensions"));
   VERIFIER_TRY(require(c.sign() > 0, Status::Rejected, "Gram coefficient must be positive"));
   const std::size_t n = u.size();
@@ -694,7 +684,7 @@ inline Result<void> leakage(const arithmetic::Matrix& matrix, const arithmetic::
                             const arithmetic::Matrix& coordinates, const arithmetic::Matrix& projector,
                             const arithmetic::Scalar& shift, const wire::Value& witness,
                             arithmetic::Arithmetic& meter) {
-  const wire::Value& eta_value = VERIFIER_TRY(only_field(witness, "eta"));
+  const wire::Value& eta_value = VERIFIER_TRY(wire::only_field(witness, "eta"));
   const arithmetic::Scalar eta = VERIFIER_TRY(meter.parse_scalar(eta_value));
   const arithmetic::Scalar quarter = VERIFIER_TRY(meter.div(shift, arithmetic::integer(4)));
   bool in_range = eta.sign() >= 0;

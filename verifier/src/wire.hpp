@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -701,6 +702,15 @@ Result<std::array<const Value*, N>> fields(const Value& value, const std::array<
   return found;
 }
 
+// The one member value of an object with exactly the key `name`: the
+// one-key form of `fields`, failing as it does.
+inline Result<std::reference_wrapper<const Value>> only_field(const Value& value, std::string_view name) {
+  const Object* object = value.as_object();
+  const Value* found = object != nullptr && object->size() == 1 ? object->find(name) : nullptr;
+  VERIFIER_TRY(require(found != nullptr, Status::InvalidInput, "unexpected object fields"));
+  return std::cref(*found);
+}
+
 template <class>
 using ValueRef = const Value&;
 
@@ -720,6 +730,7 @@ template <std::size_t N>
 void fields(const Value&&, const std::array<std::string_view, N>&) = delete;
 template <class... Names>
 void fields(const Value&&, const Names&...) = delete;
+void only_field(const Value&&, std::string_view) = delete;
 void array(const Value&&) = delete;
 void string(const Value&&) = delete;
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "lib.hpp"
 
@@ -49,6 +52,25 @@ template <class T>
 std::string status_and_message(const Result<T>& result) {
   if (result.ok()) return "ok";
   return std::string(as_str(result.error().status())) + ": " + std::string(result.error().message());
+}
+
+// "ok" or "status: message", and the ticks charged up to the answer.
+struct Outcome {
+  std::string text;
+  std::size_t ticks;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    return out << outcome.text << " after " << outcome.ticks << " ticks";
+  }
+};
+
+// The outcome of a rule check; a failure must be reported in phase "replay".
+template <class T>
+Outcome outcome(const Result<T>& result, const arithmetic::Arithmetic& meter) {
+  if (!result.ok()) {
+    EXPECT_EQ(result.error().phase(), "replay");
+  }
+  return {status_and_message(result), meter.used()};
 }
 
 }  // namespace quorvatrine::verifier::testing

@@ -21,14 +21,6 @@ namespace {
 
 using namespace testing;
 
-struct Outcome {
-  std::string text;
-  std::size_t ticks;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.text << " after " << outcome.ticks << " ticks";
-  }
-};
 
 // A fact list built by evaluating steps with a scratch meter; `check` then
 // evaluates one more step on a fresh meter and reports its outcome and

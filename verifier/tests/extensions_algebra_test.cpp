@@ -16,22 +16,6 @@ namespace {
 
 using namespace testing;
 
-struct Outcome {
-  std::string text;
-  std::size_t ticks;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.text << " after " << outcome.ticks << " ticks";
-  }
-};
-
-template <class T>
-Outcome outcome(const Result<T>& result, const arithmetic::Arithmetic& meter) {
-  if (!result.ok()) {
-    EXPECT_EQ(result.error().phase(), "replay");
-  }
-  return {status_and_message(result), meter.used()};
-}
 
 Value system(Value variables, Value matrix, Value rhs) {
   return wire::Object{{"variables", std::move(variables)}, {"matrix", std::move(matrix)}, {"rhs", std::move(rhs)}};

@@ -15,22 +15,6 @@ namespace {
 
 using namespace testing;
 
-struct Outcome {
-  std::string text;
-  std::size_t ticks;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.text << " after " << outcome.ticks << " ticks";
-  }
-};
-
-template <class T>
-Outcome outcome(const Result<T>& result, const arithmetic::Arithmetic& meter) {
-  if (!result.ok()) {
-    EXPECT_EQ(result.error().phase(), "replay");
-  }
-  return {status_and_message(result), meter.used()};
-}
 
 Value leaf(const char* cost) { return wire::Object{{"kind", "leaf"}, {"cost", cost}}; }
 Value fork(const char* cost, Value left, Value right) {

@@ -13,23 +13,6 @@
 
 namespace quorvatrine::verifier::testing {
 
-// "ok" or "status: message", and the ticks charged up to the answer.
-struct Outcome {
-  std::string text;
-  std::size_t ticks;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.text << " after " << outcome.ticks << " ticks";
-  }
-};
-
-template <class T>
-Outcome outcome(const Result<T>& result, const arithmetic::Arithmetic& meter) {
-  if (!result.ok()) {
-    EXPECT_EQ(result.error().phase(), "replay");
-  }
-  return {status_and_message(result), meter.used()};
-}
 
 inline Value filter_problem(std::size_t rows, std::size_t columns, Value entries, Value signs) {
   return wire::Object{{"kind", "positiveRealHingeV1"},

@@ -46,21 +46,6 @@ const wire::Policy& default_policy() {
   return policy;
 }
 
-struct Outcome {
-  std::string text;
-  std::size_t ticks;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << outcome.text << " after " << outcome.ticks << " ticks";
-  }
-};
-
-template <class T>
-Outcome outcome(const Result<T>& result, const arithmetic::Arithmetic& meter) {
-  if (result.ok()) return {"ok", meter.used()};
-  EXPECT_EQ(result.error().phase(), "replay");
-  return {std::string(as_str(result.error().status())) + ": " + std::string(result.error().message()), meter.used()};
-}
 
 Outcome run_replay(const Value& document, const wire::Policy& policy = default_policy()) {
   arithmetic::Arithmetic meter(policy.limits);
