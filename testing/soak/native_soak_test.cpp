@@ -3,8 +3,6 @@
 // built program. Each run must exit 0 with nothing on standard error and one
 // well-formed response line (checked by output_forms.hpp), equal to the line
 // the request path answers in process.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +54,6 @@ void check_native(const std::string& request, const ProcessRun& run) {
 class NativeSoak : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(NativeSoak, MutatedRequestsEachAnswerOneWellFormedLine) {
-  signal(SIGPIPE, SIG_IGN);
   Mutator mutator(GetParam(), native_seeds(), NATIVE_TOKENS);
   for (int i = 0; i < 500; ++i) {
     std::string request = mutator.next();

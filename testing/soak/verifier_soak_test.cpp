@@ -7,8 +7,6 @@
 // exactly what the library answers in process. Batches of such requests,
 // some cut short, oversized or with unknown commands, must answer each whole
 // request and end as the protocol says.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +69,6 @@ const std::vector<std::string> COMMAND_WORDS{
     "verify-conditional", "Policy", "", "-", "policy ", "verify\xff"};
 
 TEST(VerifierSoak, RandomCommandLinesAnswerTheirDocumentOrUsage) {
-  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> seeds = COMMAND_WORDS;
   Mutator mutator(4242, seeds, seeds);
   for (int i = 0; i < 400; ++i) {
