@@ -322,10 +322,106 @@ void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certific
   }
 }
 
-// Gaussian elimination in place on the n x n rationals `minor`: whether every
-// column has a pivot.
-Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor, std::size_t n) {
+// Bit length of a magnitude: x < 2^bits(x).
+int bits(u128 x) {
+  auto high = static_cast<std::uint64_t>(x >> 64);
+  auto low = static_cast<std::uint64_t>(x);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// Where fraction-free elimination left the minor test: decided, or to be
+// continued by the exact test from `column` on.
+struct MinorPrefix {
+  std::size_t column = 0;
+  std::optional<bool> nonsingular;
+};
+
+// Runs the exact test below as far as it provably cannot overflow, by
+// fraction-free elimination of S·A, S the least common multiple of all
+// denominators, with the same pivots. Before step a the exact test holds
+// b(j, c) / (p · S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
+// the previous pivot (1 at first). Step a divides b(j, a) / (p·S) by
+// b(a, a) / (p·S), giving b(j, a) / b(a, a), multiplies that by
+// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). While the
+// numerators and denominators of these unreduced forms are below 2^63, so
+// are the reduced values, and every one of these operations takes the
+// kernels' 64-bit path, which cannot overflow. The first step where a bound
+// fails is handed back in the exact test's own state (rows and columns from
+// a on; the rest is never read again); the minor is otherwise left as
+// integers.
+MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
+  constexpr int NARROW_BITS = 63;
+  u128 scale = 1;
+  for (const Rational128& value : minor) {
+    auto d = static_cast<u128>(value.denominator());
+    if (d == 1 || scale % d == 0) continue;
+    if (bits(scale) + bits(d) > NARROW_BITS) return {};
+    scale = scale / arithmetic::rational128::gcd(scale, d) * d;
+  }
+  int scale_bits = bits(scale);
+  for (const Rational128& value : minor) {
+    if (bits(int128::magnitude(value.numerator())) + scale_bits > NARROW_BITS) return {};
+  }
+  for (Rational128& value : minor) {
+    value = Rational128::from_i128(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
+  }
+
+  auto b = [&](std::size_t row, std::size_t col) -> i128 { return entry(minor, n, row, col).numerator(); };
+  i128 previous = 1;
   for (std::size_t a = 0; a < n; ++a) {
+    std::size_t pivot = a;
+    while (pivot < n && b(pivot, a) == 0) ++pivot;
+    if (pivot == n) return {a, false};
+    if (pivot != a) {
+      for (std::size_t c = a; c < n; ++c) std::swap(entry(minor, n, a, c), entry(minor, n, pivot, c));
+    }
+    i128 lead = b(a, a);
+    u128 across = 0;
+    u128 below = 0;
+    u128 rest = 0;
+    for (std::size_t c = a + 1; c < n; ++c) across |= int128::magnitude(b(a, c));
+    for (std::size_t j = a + 1; j < n; ++j) {
+      below |= int128::magnitude(b(j, a));
+      for (std::size_t c = a + 1; c < n; ++c) rest |= int128::magnitude(b(j, c));
+    }
+    int lead_bits = bits(int128::magnitude(lead));
+    int denominator_bits = bits(int128::magnitude(previous)) + scale_bits;
+    bool narrow = bits(rest) <= NARROW_BITS && denominator_bits <= NARROW_BITS &&
+                  bits(below) + scale_bits <= NARROW_BITS && lead_bits + scale_bits <= NARROW_BITS &&
+                  bits(below) + bits(across) <= NARROW_BITS && lead_bits + denominator_bits <= NARROW_BITS;
+    if (!narrow) {
+      // p·S is below 2^63: it passed as the denominator bound of the step before.
+      i128 denominator = static_cast<i128>(int128::magnitude(previous) * scale);
+      for (std::size_t j = a; j < n; ++j) {
+        for (std::size_t c = a; c < n; ++c) {
+          i128 numerator = previous < 0 ? -b(j, c) : b(j, c);
+          entry(minor, n, j, c) = Rational128::create(numerator, denominator).value();
+        }
+      }
+      return {a, std::nullopt};
+    }
+    for (std::size_t j = a + 1; j < n; ++j) {
+      i128 factor = b(j, a);
+      for (std::size_t c = a + 1; c < n; ++c) {
+        // Both products are below 2^126, so the difference fits.
+        auto quotient = exact_division(lead * b(j, c) - factor * b(a, c), previous);
+        ensure(quotient.has_value(), "fraction-free update not divisible by the previous pivot");
+        entry(minor, n, j, c) = Rational128::from_i128(*quotient);
+      }
+      entry(minor, n, j, a) = Rational128::ZERO;
+    }
+    previous = lead;
+  }
+  return {n, true};
+}
+
+// Gaussian elimination in place on the n x n rationals `minor`, from column
+// `first` on (the columns before it already eliminated): whether every
+// column has a pivot.
+Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor, std::size_t n,
+                                                    std::size_t first) {
+  for (std::size_t a = first; a < n; ++a) {
     std::size_t pivot = a;
     while (pivot < n && entry(minor, n, pivot, a).is_zero()) ++pivot;
     if (pivot == n) return false;
@@ -550,7 +646,9 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  auto nonsingular = minor_is_nonsingular(minor, r);
+  MinorPrefix prefix = bounded_minor_prefix(minor, r);
+  auto nonsingular = prefix.nonsingular ? Result<bool, EliminationError>(*prefix.nonsingular)
+                                        : minor_is_nonsingular(minor, r, prefix.column);
   if (!nonsingular) return fail(nonsingular.error());
   if (!*nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
   return check_column_span(matrix, certificate);
