@@ -330,6 +330,27 @@ int bits(u128 x) {
   return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
+// Numerators and denominators of at most this many bits keep the rational
+// kernels on their 64-bit paths, where no step can overflow.
+constexpr int NARROW_BITS = 63;
+
+// Makes `multiple` the least common multiple of itself and the positive d;
+// false when that would need more than NARROW_BITS.
+bool narrow_multiple(u128& multiple, i128 d) {
+  if (d == 1) return true;
+  auto divisor = static_cast<u128>(d);
+  if (bits(multiple) + bits(divisor) > NARROW_BITS) {
+    // Only a divisor of the multiple itself keeps it within the bound.
+    return divisor <= multiple && multiple % divisor == 0;
+  }
+  // Both fit 64 bits here.
+  auto narrow = static_cast<std::uint64_t>(multiple);
+  auto narrow_divisor = static_cast<std::uint64_t>(divisor);
+  if (narrow % narrow_divisor == 0) return true;
+  multiple = narrow / static_cast<std::uint64_t>(arithmetic::rational128::gcd(narrow, narrow_divisor)) * divisor;
+  return true;
+}
+
 // Where fraction-free elimination left the minor test: decided, or to be
 // continued by the exact test from `column` on.
 struct MinorPrefix {
@@ -351,13 +372,9 @@ struct MinorPrefix {
 // a on; the rest is never read again); the minor is otherwise left as
 // integers.
 MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
-  constexpr int NARROW_BITS = 63;
   u128 scale = 1;
   for (const Rational128& value : minor) {
-    auto d = static_cast<u128>(value.denominator());
-    if (d == 1 || scale % d == 0) continue;
-    if (bits(scale) + bits(d) > NARROW_BITS) return {};
-    scale = scale / arithmetic::rational128::gcd(scale, d) * d;
+    if (!narrow_multiple(scale, value.denominator())) return {};
   }
   int scale_bits = bits(scale);
   for (const Rational128& value : minor) {
@@ -445,6 +462,51 @@ Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor
   return true;
 }
 
+// The checked sum Σ_k A(row, c_k) · coefficient_k of the span check, when
+// every product and partial sum of it provably takes the kernels' 64-bit
+// paths: with T and U common multiples of the denominators of the certified
+// columns and of the coefficients, each term is an integer over T·U and so
+// is every partial sum, and those unreduced forms bound the reduced ones.
+// Nothing when a bound fails; the checked sum must then run.
+std::optional<Rational128> narrow_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
+                                              std::size_t row, std::size_t e, u128 entry_multiple,
+                                              u128 coefficient_multiple) {
+  std::size_t r = certificate.rank();
+  std::size_t free_count = matrix.cols() - r;
+  i128 sum = 0;
+  for (std::size_t k = 0; k < r; ++k) {
+    const Rational128& x = matrix.at(row, certificate.column_indices[k]);
+    const Rational128& y = certificate.coefficients[k * free_count + e];
+    int x_bits = bits(int128::magnitude(x.numerator()));
+    int y_bits = bits(int128::magnitude(y.numerator()));
+    if (x_bits + y_bits > NARROW_BITS || bits(int128::magnitude(sum)) > NARROW_BITS) return std::nullopt;
+    i128 scaled_x =
+        x.numerator() * arithmetic::rational128::exact_quotient(static_cast<i128>(entry_multiple), x.denominator());
+    i128 scaled_y = y.numerator() *
+                    arithmetic::rational128::exact_quotient(static_cast<i128>(coefficient_multiple), y.denominator());
+    // Both scaled factors are below 2^63 and the sum so far too: this fits.
+    sum += scaled_x * scaled_y;
+  }
+  return Rational128::create(sum, static_cast<i128>(entry_multiple * coefficient_multiple)).value();
+}
+
+// The checked sum Σ_k A(row, c_k) · coefficient_k, in order of k from 0.
+Result<Rational128, EliminationError> checked_combination(const Rational128Matrix& matrix,
+                                                          const RankCertificate& certificate, std::size_t row,
+                                                          std::size_t e) {
+  std::size_t r = certificate.rank();
+  std::size_t free_count = matrix.cols() - r;
+  Rational128 combination = Rational128::ZERO;
+  for (std::size_t k = 0; k < r; ++k) {
+    auto term = matrix.at(row, certificate.column_indices[k]).checked_mul(certificate.coefficients[k * free_count + e]);
+    if (!term) return capacity(EliminationStep::SpanVerification);
+    auto next = combination.checked_add(*term);
+    if (!next) return capacity(EliminationStep::SpanVerification);
+    combination = *next;
+  }
+  return combination;
+}
+
 // Check 7: every free column equals the claimed combination of the
 // certified columns, in every row.
 Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix& matrix,
@@ -453,20 +515,31 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
   std::size_t cols = matrix.cols();
   std::size_t r = certificate.rank();
   std::size_t free_count = cols - r;
+  u128 entry_multiple = 1;
+  bool narrow_entries = true;
+  for (std::size_t row = 0; row < rows && narrow_entries; ++row) {
+    for (std::size_t k = 0; k < r && narrow_entries; ++k) {
+      narrow_entries = narrow_multiple(entry_multiple, matrix.at(row, certificate.column_indices[k]).denominator());
+    }
+  }
   std::size_t e = 0;
   for (std::size_t f = 0; f < cols; ++f) {
     if (is_certified_column(certificate, f)) continue;
+    u128 coefficient_multiple = 1;
+    bool narrow = narrow_entries;
+    for (std::size_t k = 0; k < r && narrow; ++k) {
+      narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator()) &&
+               bits(entry_multiple) + bits(coefficient_multiple) <= NARROW_BITS;
+    }
     for (std::size_t row = 0; row < rows; ++row) {
-      Rational128 combination = Rational128::ZERO;
-      for (std::size_t k = 0; k < r; ++k) {
-        auto term = matrix.at(row, certificate.column_indices[k])
-                        .checked_mul(certificate.coefficients[k * free_count + e]);
-        if (!term) return capacity(EliminationStep::SpanVerification);
-        auto next = combination.checked_add(*term);
-        if (!next) return capacity(EliminationStep::SpanVerification);
-        combination = *next;
+      std::optional<Rational128> combination;
+      if (narrow) combination = narrow_combination(matrix, certificate, row, e, entry_multiple, coefficient_multiple);
+      if (!combination) {
+        auto checked = checked_combination(matrix, certificate, row, e);
+        if (!checked) return fail(checked.error());
+        combination = *checked;
       }
-      if (combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
+      if (*combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
     }
     ++e;
   }
