@@ -333,6 +333,9 @@ int bits(u128 x) {
 // Numerators and denominators of at most this many bits keep the rational
 // kernels on their 64-bit paths, where no step can overflow.
 constexpr int NARROW_BITS = 63;
+// A product of at most this many bits is below 2^126, so the sum of two
+// such still fits a signed 128-bit value.
+constexpr int PRODUCT_BITS = 126;
 
 // Makes `multiple` the least common multiple of itself and the positive d;
 // false when that would need more than NARROW_BITS.
@@ -361,13 +364,17 @@ struct MinorPrefix {
 // Runs the exact test below as far as it provably cannot overflow, by
 // fraction-free elimination of S·A, S the least common multiple of all
 // denominators, with the same pivots. Before step a the exact test holds
-// b(j, c) / (p · S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
+// b(j, c) / (p·S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
 // the previous pivot (1 at first). Step a divides b(j, a) / (p·S) by
-// b(a, a) / (p·S), giving b(j, a) / b(a, a), multiplies that by
-// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). While the
-// numerators and denominators of these unreduced forms are below 2^63, so
-// are the reduced values, and every one of these operations takes the
-// kernels' 64-bit path, which cannot overflow. The first step where a bound
+// b(a, a) / (p·S), multiplies the quotient b(j, a) / b(a, a) by
+// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). The
+// kernels form quotient and product reduced, so their checked values stay
+// within |b(j, a)|, |b(a, a)|, |b(j, a)·b(a, c)| and |b(a, a)·p·S|; the
+// difference scales both operands to the least common multiple of their
+// denominators, a divisor of b(a, a)·p·S, so its checked values stay within
+// |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. While those
+// products are below 2^126 no operation of the exact test can overflow,
+// and the fraction-free update itself fits. The first step where a bound
 // fails is handed back in the exact test's own state (rows and columns from
 // a on; the rest is never read again); the minor is otherwise left as
 // integers.
@@ -378,7 +385,7 @@ MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
   }
   int scale_bits = bits(scale);
   for (const Rational128& value : minor) {
-    if (bits(int128::magnitude(value.numerator())) + scale_bits > NARROW_BITS) return {};
+    if (bits(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
   }
   for (Rational128& value : minor) {
     value = Rational128::from_i128(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
@@ -404,11 +411,10 @@ MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
     }
     int lead_bits = bits(int128::magnitude(lead));
     int denominator_bits = bits(int128::magnitude(previous)) + scale_bits;
-    bool narrow = bits(rest) <= NARROW_BITS && denominator_bits <= NARROW_BITS &&
-                  bits(below) + scale_bits <= NARROW_BITS && lead_bits + scale_bits <= NARROW_BITS &&
-                  bits(below) + bits(across) <= NARROW_BITS && lead_bits + denominator_bits <= NARROW_BITS;
-    if (!narrow) {
-      // p·S is below 2^63: it passed as the denominator bound of the step before.
+    bool bounded = bits(rest) + lead_bits <= PRODUCT_BITS && bits(below) + bits(across) <= PRODUCT_BITS &&
+                   lead_bits + denominator_bits <= PRODUCT_BITS;
+    if (!bounded) {
+      // p·S is below 2^126: it passed as the denominator bound of the step before.
       i128 denominator = static_cast<i128>(int128::magnitude(previous) * scale);
       for (std::size_t j = a; j < n; ++j) {
         for (std::size_t c = a; c < n; ++c) {
@@ -463,31 +469,38 @@ Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor
 }
 
 // The checked sum Σ_k A(row, c_k) · coefficient_k of the span check, when
-// every product and partial sum of it provably takes the kernels' 64-bit
-// paths: with T and U common multiples of the denominators of the certified
-// columns and of the coefficients, each term is an integer over T·U and so
-// is every partial sum, and those unreduced forms bound the reduced ones.
-// Nothing when a bound fails; the checked sum must then run.
-std::optional<Rational128> narrow_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
-                                              std::size_t row, std::size_t e, u128 entry_multiple,
-                                              u128 coefficient_multiple) {
+// no step of it can overflow. With T and U common multiples of the
+// denominators of the certified columns and of the coefficients, every
+// term x·y is an integer X·Y over T·U and so is every partial sum N. The
+// kernels form each product reduced, within |X·Y| over T·U, and scale both
+// operands of each sum to the least common multiple of their denominators,
+// a divisor of T·U, so its checked values stay within |N| + |X·Y| and T·U.
+// While those stay below 2^126 the checked sum cannot fail. Nothing when a
+// bound fails; the checked sum must then run.
+std::optional<Rational128> bounded_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
+                                               std::size_t row, std::size_t e, i128 entry_multiple,
+                                               i128 coefficient_multiple) {
   std::size_t r = certificate.rank();
   std::size_t free_count = matrix.cols() - r;
   i128 sum = 0;
   for (std::size_t k = 0; k < r; ++k) {
     const Rational128& x = matrix.at(row, certificate.column_indices[k]);
     const Rational128& y = certificate.coefficients[k * free_count + e];
-    int x_bits = bits(int128::magnitude(x.numerator()));
-    int y_bits = bits(int128::magnitude(y.numerator()));
-    if (x_bits + y_bits > NARROW_BITS || bits(int128::magnitude(sum)) > NARROW_BITS) return std::nullopt;
-    i128 scaled_x =
-        x.numerator() * arithmetic::rational128::exact_quotient(static_cast<i128>(entry_multiple), x.denominator());
-    i128 scaled_y = y.numerator() *
-                    arithmetic::rational128::exact_quotient(static_cast<i128>(coefficient_multiple), y.denominator());
-    // Both scaled factors are below 2^63 and the sum so far too: this fits.
+    i128 x_scale = arithmetic::rational128::exact_quotient(entry_multiple, x.denominator());
+    i128 y_scale = arithmetic::rational128::exact_quotient(coefficient_multiple, y.denominator());
+    if (bits(int128::magnitude(x.numerator())) + bits(static_cast<u128>(x_scale)) > PRODUCT_BITS ||
+        bits(int128::magnitude(y.numerator())) + bits(static_cast<u128>(y_scale)) > PRODUCT_BITS) {
+      return std::nullopt;
+    }
+    i128 scaled_x = x.numerator() * x_scale;
+    i128 scaled_y = y.numerator() * y_scale;
+    if (bits(int128::magnitude(scaled_x)) + bits(int128::magnitude(scaled_y)) > PRODUCT_BITS ||
+        bits(int128::magnitude(sum)) > PRODUCT_BITS) {
+      return std::nullopt;
+    }
     sum += scaled_x * scaled_y;
   }
-  return Rational128::create(sum, static_cast<i128>(entry_multiple * coefficient_multiple)).value();
+  return Rational128::create(sum, entry_multiple * coefficient_multiple).value();
 }
 
 // The checked sum Σ_k A(row, c_k) · coefficient_k, in order of k from 0.
@@ -528,12 +541,15 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
     u128 coefficient_multiple = 1;
     bool narrow = narrow_entries;
     for (std::size_t k = 0; k < r && narrow; ++k) {
-      narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator()) &&
-               bits(entry_multiple) + bits(coefficient_multiple) <= NARROW_BITS;
+      narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator());
     }
     for (std::size_t row = 0; row < rows; ++row) {
       std::optional<Rational128> combination;
-      if (narrow) combination = narrow_combination(matrix, certificate, row, e, entry_multiple, coefficient_multiple);
+      if (narrow) {
+        // Both multiples are below 2^63, so is every quotient of them.
+        combination = bounded_combination(matrix, certificate, row, e, static_cast<i128>(entry_multiple),
+                                          static_cast<i128>(coefficient_multiple));
+      }
       if (!combination) {
         auto checked = checked_combination(matrix, certificate, row, e);
         if (!checked) return fail(checked.error());
