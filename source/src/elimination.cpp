@@ -336,6 +336,9 @@ constexpr int NARROW_BITS = 63;
 // A product of at most this many bits is below 2^126, so the sum of two
 // such still fits a signed 128-bit value.
 constexpr int PRODUCT_BITS = 126;
+constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << PRODUCT_BITS;
+// The largest magnitude of a narrow factor: two of them multiply below 2^126.
+constexpr u128 NARROW_LIMIT = INT64_MAX;
 
 // Makes `multiple` the least common multiple of itself and the positive d;
 // false when that would need more than NARROW_BITS.
@@ -482,22 +485,20 @@ std::optional<Rational128> bounded_combination(const Rational128Matrix& matrix, 
                                                i128 coefficient_multiple) {
   std::size_t r = certificate.rank();
   std::size_t free_count = matrix.cols() - r;
+  // Factors below 2^63 give products below 2^126.
+  auto small = [](i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; };
+  // The multiple over a denominator that divides it; most equal it or are 1.
+  auto scale = [](i128 multiple, i128 d) {
+    return d == multiple ? 1 : arithmetic::rational128::exact_quotient(multiple, d);
+  };
   i128 sum = 0;
   for (std::size_t k = 0; k < r; ++k) {
     const Rational128& x = matrix.at(row, certificate.column_indices[k]);
     const Rational128& y = certificate.coefficients[k * free_count + e];
-    i128 x_scale = arithmetic::rational128::exact_quotient(entry_multiple, x.denominator());
-    i128 y_scale = arithmetic::rational128::exact_quotient(coefficient_multiple, y.denominator());
-    if (bits(int128::magnitude(x.numerator())) + bits(static_cast<u128>(x_scale)) > PRODUCT_BITS ||
-        bits(int128::magnitude(y.numerator())) + bits(static_cast<u128>(y_scale)) > PRODUCT_BITS) {
-      return std::nullopt;
-    }
-    i128 scaled_x = x.numerator() * x_scale;
-    i128 scaled_y = y.numerator() * y_scale;
-    if (bits(int128::magnitude(scaled_x)) + bits(int128::magnitude(scaled_y)) > PRODUCT_BITS ||
-        bits(int128::magnitude(sum)) > PRODUCT_BITS) {
-      return std::nullopt;
-    }
+    if (!small(x.numerator()) || !small(y.numerator())) return std::nullopt;
+    i128 scaled_x = x.numerator() * scale(entry_multiple, x.denominator());
+    i128 scaled_y = y.numerator() * scale(coefficient_multiple, y.denominator());
+    if (!small(scaled_x) || !small(scaled_y) || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
     sum += scaled_x * scaled_y;
   }
   return Rational128::create(sum, entry_multiple * coefficient_multiple).value();
