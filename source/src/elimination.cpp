@@ -330,8 +330,8 @@ int bits(u128 x) {
   return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
-// Numerators and denominators of at most this many bits keep the rational
-// kernels on their 64-bit paths, where no step can overflow.
+// Common multiples of denominators are kept to at most this many bits, so
+// that a product of two of them stays below 2^126.
 constexpr int NARROW_BITS = 63;
 // A product of at most this many bits is below 2^126, so the sum of two
 // such still fits a signed 128-bit value.
