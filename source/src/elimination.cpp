@@ -322,10 +322,132 @@ void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certific
   }
 }
 
-// Gaussian elimination in place on the n x n rationals `minor`: whether every
-// column has a pivot.
-Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor, std::size_t n) {
+// Bit length of a magnitude: x < 2^bits(x).
+int bits(u128 x) {
+  auto high = static_cast<std::uint64_t>(x >> 64);
+  auto low = static_cast<std::uint64_t>(x);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// Common multiples of denominators are kept to at most this many bits, so
+// that a product of two of them stays below 2^126.
+constexpr int NARROW_BITS = 63;
+// A product of at most this many bits is below 2^126, so the sum of two
+// such still fits a signed 128-bit value.
+constexpr int PRODUCT_BITS = 126;
+constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << PRODUCT_BITS;
+// The largest magnitude of a narrow factor: two of them multiply below 2^126.
+constexpr u128 NARROW_LIMIT = INT64_MAX;
+
+// Makes `multiple` the least common multiple of itself and the positive d;
+// false when that would need more than NARROW_BITS.
+bool narrow_multiple(u128& multiple, i128 d) {
+  if (d == 1) return true;
+  auto divisor = static_cast<u128>(d);
+  if (bits(multiple) + bits(divisor) > NARROW_BITS) {
+    // Only a divisor of the multiple itself keeps it within the bound.
+    return divisor <= multiple && multiple % divisor == 0;
+  }
+  // Both fit 64 bits here.
+  auto narrow = static_cast<std::uint64_t>(multiple);
+  auto narrow_divisor = static_cast<std::uint64_t>(divisor);
+  if (narrow % narrow_divisor == 0) return true;
+  multiple = narrow / static_cast<std::uint64_t>(arithmetic::rational128::gcd(narrow, narrow_divisor)) * divisor;
+  return true;
+}
+
+// Where fraction-free elimination left the minor test: decided, or to be
+// continued by the exact test from `column` on.
+struct MinorPrefix {
+  std::size_t column = 0;
+  std::optional<bool> nonsingular;
+};
+
+// Runs the exact test below as far as it provably cannot overflow, by
+// fraction-free elimination of S·A, S the least common multiple of all
+// denominators, with the same pivots. Before step a the exact test holds
+// b(j, c) / (p·S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
+// the previous pivot (1 at first). Step a divides b(j, a) / (p·S) by
+// b(a, a) / (p·S), multiplies the quotient b(j, a) / b(a, a) by
+// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). The
+// kernels form quotient and product reduced, so their checked values stay
+// within |b(j, a)|, |b(a, a)|, |b(j, a)·b(a, c)| and |b(a, a)·p·S|; the
+// difference scales both operands to the least common multiple of their
+// denominators, a divisor of b(a, a)·p·S, so its checked values stay within
+// |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. While those
+// products are below 2^126 no operation of the exact test can overflow,
+// and the fraction-free update itself fits. The first step where a bound
+// fails is handed back in the exact test's own state (rows and columns from
+// a on; the rest is never read again); the minor is otherwise left as
+// integers.
+MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
+  u128 scale = 1;
+  for (const Rational128& value : minor) {
+    if (!narrow_multiple(scale, value.denominator())) return {};
+  }
+  int scale_bits = bits(scale);
+  for (const Rational128& value : minor) {
+    if (bits(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
+  }
+  for (Rational128& value : minor) {
+    value = Rational128::from_i128(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
+  }
+
+  auto b = [&](std::size_t row, std::size_t col) -> i128 { return entry(minor, n, row, col).numerator(); };
+  i128 previous = 1;
   for (std::size_t a = 0; a < n; ++a) {
+    std::size_t pivot = a;
+    while (pivot < n && b(pivot, a) == 0) ++pivot;
+    if (pivot == n) return {a, false};
+    if (pivot != a) {
+      for (std::size_t c = a; c < n; ++c) std::swap(entry(minor, n, a, c), entry(minor, n, pivot, c));
+    }
+    i128 lead = b(a, a);
+    u128 across = 0;
+    u128 below = 0;
+    u128 rest = 0;
+    for (std::size_t c = a + 1; c < n; ++c) across |= int128::magnitude(b(a, c));
+    for (std::size_t j = a + 1; j < n; ++j) {
+      below |= int128::magnitude(b(j, a));
+      for (std::size_t c = a + 1; c < n; ++c) rest |= int128::magnitude(b(j, c));
+    }
+    int lead_bits = bits(int128::magnitude(lead));
+    int denominator_bits = bits(int128::magnitude(previous)) + scale_bits;
+    bool bounded = bits(rest) + lead_bits <= PRODUCT_BITS && bits(below) + bits(across) <= PRODUCT_BITS &&
+                   lead_bits + denominator_bits <= PRODUCT_BITS;
+    if (!bounded) {
+      // p·S is below 2^126: it passed as the denominator bound of the step before.
+      i128 denominator = static_cast<i128>(int128::magnitude(previous) * scale);
+      for (std::size_t j = a; j < n; ++j) {
+        for (std::size_t c = a; c < n; ++c) {
+          i128 numerator = previous < 0 ? -b(j, c) : b(j, c);
+          entry(minor, n, j, c) = Rational128::create(numerator, denominator).value();
+        }
+      }
+      return {a, std::nullopt};
+    }
+    for (std::size_t j = a + 1; j < n; ++j) {
+      i128 factor = b(j, a);
+      for (std::size_t c = a + 1; c < n; ++c) {
+        // Both products are below 2^126, so the difference fits.
+        auto quotient = exact_division(lead * b(j, c) - factor * b(a, c), previous);
+        ensure(quotient.has_value(), "fraction-free update not divisible by the previous pivot");
+        entry(minor, n, j, c) = Rational128::from_i128(*quotient);
+      }
+      entry(minor, n, j, a) = Rational128::ZERO;
+    }
+    previous = lead;
+  }
+  return {n, true};
+}
+
+// Gaussian elimination in place on the n x n rationals `minor`, from column
+// `first` on (the columns before it already eliminated): whether every
+// column has a pivot.
+Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor, std::size_t n,
+                                                    std::size_t first) {
+  for (std::size_t a = first; a < n; ++a) {
     std::size_t pivot = a;
     while (pivot < n && entry(minor, n, pivot, a).is_zero()) ++pivot;
     if (pivot == n) return false;
@@ -349,6 +471,56 @@ Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor
   return true;
 }
 
+// The checked sum Σ_k A(row, c_k) · coefficient_k of the span check, when
+// no step of it can overflow. With T and U common multiples of the
+// denominators of the certified columns and of the coefficients, every
+// term x·y is an integer X·Y over T·U and so is every partial sum N. The
+// kernels form each product reduced, within |X·Y| over T·U, and scale both
+// operands of each sum to the least common multiple of their denominators,
+// a divisor of T·U, so its checked values stay within |N| + |X·Y| and T·U.
+// While those stay below 2^126 the checked sum cannot fail. Nothing when a
+// bound fails; the checked sum must then run.
+std::optional<Rational128> bounded_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
+                                               std::size_t row, std::size_t e, i128 entry_multiple,
+                                               i128 coefficient_multiple) {
+  std::size_t r = certificate.rank();
+  std::size_t free_count = matrix.cols() - r;
+  // Factors below 2^63 give products below 2^126.
+  auto small = [](i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; };
+  // The multiple over a denominator that divides it; most equal it or are 1.
+  auto scale = [](i128 multiple, i128 d) {
+    return d == multiple ? 1 : arithmetic::rational128::exact_quotient(multiple, d);
+  };
+  i128 sum = 0;
+  for (std::size_t k = 0; k < r; ++k) {
+    const Rational128& x = matrix.at(row, certificate.column_indices[k]);
+    const Rational128& y = certificate.coefficients[k * free_count + e];
+    if (!small(x.numerator()) || !small(y.numerator())) return std::nullopt;
+    i128 scaled_x = x.numerator() * scale(entry_multiple, x.denominator());
+    i128 scaled_y = y.numerator() * scale(coefficient_multiple, y.denominator());
+    if (!small(scaled_x) || !small(scaled_y) || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
+    sum += scaled_x * scaled_y;
+  }
+  return Rational128::create(sum, entry_multiple * coefficient_multiple).value();
+}
+
+// The checked sum Σ_k A(row, c_k) · coefficient_k, in order of k from 0.
+Result<Rational128, EliminationError> checked_combination(const Rational128Matrix& matrix,
+                                                          const RankCertificate& certificate, std::size_t row,
+                                                          std::size_t e) {
+  std::size_t r = certificate.rank();
+  std::size_t free_count = matrix.cols() - r;
+  Rational128 combination = Rational128::ZERO;
+  for (std::size_t k = 0; k < r; ++k) {
+    auto term = matrix.at(row, certificate.column_indices[k]).checked_mul(certificate.coefficients[k * free_count + e]);
+    if (!term) return capacity(EliminationStep::SpanVerification);
+    auto next = combination.checked_add(*term);
+    if (!next) return capacity(EliminationStep::SpanVerification);
+    combination = *next;
+  }
+  return combination;
+}
+
 // Check 7: every free column equals the claimed combination of the
 // certified columns, in every row.
 Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix& matrix,
@@ -357,20 +529,34 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
   std::size_t cols = matrix.cols();
   std::size_t r = certificate.rank();
   std::size_t free_count = cols - r;
+  u128 entry_multiple = 1;
+  bool narrow_entries = true;
+  for (std::size_t row = 0; row < rows && narrow_entries; ++row) {
+    for (std::size_t k = 0; k < r && narrow_entries; ++k) {
+      narrow_entries = narrow_multiple(entry_multiple, matrix.at(row, certificate.column_indices[k]).denominator());
+    }
+  }
   std::size_t e = 0;
   for (std::size_t f = 0; f < cols; ++f) {
     if (is_certified_column(certificate, f)) continue;
+    u128 coefficient_multiple = 1;
+    bool narrow = narrow_entries;
+    for (std::size_t k = 0; k < r && narrow; ++k) {
+      narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator());
+    }
     for (std::size_t row = 0; row < rows; ++row) {
-      Rational128 combination = Rational128::ZERO;
-      for (std::size_t k = 0; k < r; ++k) {
-        auto term = matrix.at(row, certificate.column_indices[k])
-                        .checked_mul(certificate.coefficients[k * free_count + e]);
-        if (!term) return capacity(EliminationStep::SpanVerification);
-        auto next = combination.checked_add(*term);
-        if (!next) return capacity(EliminationStep::SpanVerification);
-        combination = *next;
+      std::optional<Rational128> combination;
+      if (narrow) {
+        // Both multiples are below 2^63, so is every quotient of them.
+        combination = bounded_combination(matrix, certificate, row, e, static_cast<i128>(entry_multiple),
+                                          static_cast<i128>(coefficient_multiple));
       }
-      if (combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
+      if (!combination) {
+        auto checked = checked_combination(matrix, certificate, row, e);
+        if (!checked) return fail(checked.error());
+        combination = *checked;
+      }
+      if (*combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
     }
     ++e;
   }
@@ -550,7 +736,9 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  auto nonsingular = minor_is_nonsingular(minor, r);
+  MinorPrefix prefix = bounded_minor_prefix(minor, r);
+  auto nonsingular = prefix.nonsingular ? Result<bool, EliminationError>(*prefix.nonsingular)
+                                        : minor_is_nonsingular(minor, r, prefix.column);
   if (!nonsingular) return fail(nonsingular.error());
   if (!*nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
   return check_column_span(matrix, certificate);

@@ -408,6 +408,171 @@ TEST(RankCertificateRoundTrip, RandomMatricesAgreeWithGmpAndTamperingIsCaught) {
   }
 }
 
+// The check's nonsingularity test against the LU factorisation, which runs
+// the same exact rational steps in separate code: on square minors whose
+// entries range from a few bits to well past the 64-bit narrow paths, both
+// must agree on Verified, SingularMinor or the MinorVerification overflow.
+TEST(RankCertificateCheck, MinorTestAgreesWithLuAcrossTheOverflowBoundary) {
+  std::mt19937_64 engine(1116);
+  auto draw = [&](int bits) {
+    i128 magnitude = static_cast<i128>(engine() >> (64 - (bits < 63 ? bits : 63)));
+    if (bits > 63) magnitude = (magnitude << (bits - 63)) | static_cast<i128>(engine() >> (127 - bits));
+    return engine() % 2 == 0 ? magnitude : -magnitude;
+  };
+  int seen[3] = {0, 0, 0};
+  auto compare = [&](const Owned& m, int trial) {
+    std::vector<std::size_t> all(m.rows);
+    for (std::size_t i = 0; i < m.rows; ++i) all[i] = i;
+    RankCertificate certificate{all, all, {}};
+    auto got = check(m.view(), certificate);
+    std::vector<Rational128> lu(m.rows * m.rows);
+    std::vector<std::size_t> permutation(m.rows);
+    auto want = elimination::check_rank_certificate_into(m.view(), certificate, lu, permutation);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      ASSERT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++seen[2];
+    } else {
+      ASSERT_EQ(*got, *want) << "trial " << trial;
+      ++seen[got->is_verified() ? 0 : 1];
+    }
+  };
+  // [[P, 1], [1, v]]: v − 1/P scales v by P, which crosses 2^127 as P and v
+  // pass 2^63 while every entry stays small enough for 128-bit products.
+  for (int lead : {62, 63, 64}) {
+    for (int value : {62, 63, 64, 65}) {
+      for (i128 offset : {-1, 0, 1}) {
+        compare(integers(2, 2, {bit(lead) + offset, 1, 1, bit(value) + offset}), -1);
+        compare(Owned{2, 2, {q(1, bit(lead) + offset), q(1), q(1), q(bit(value) + offset, 3)}}, -1);
+      }
+    }
+  }
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::size_t n = 1 + engine() % 7;
+    int numerator_bits = 1 + static_cast<int>(engine() % 40);
+    int denominator_bits = static_cast<int>(engine() % 24);
+    if (trial % 10 == 0) numerator_bits = 60 + static_cast<int>(engine() % 60);
+    if (trial % 3 == 1) {
+      // Small minors of 40- to 60-bit parts, where the rational steps cross 2^127.
+      n = 2 + engine() % 2;
+      numerator_bits = 40 + static_cast<int>(engine() % 21);
+      denominator_bits = 40 + static_cast<int>(engine() % 21);
+    }
+    Owned m{n, n, {}};
+    for (std::size_t k = 0; k < n * n; ++k) {
+      i128 d = denominator_bits == 0 ? 1 : 1 + int128::magnitude(draw(denominator_bits));
+      m.data.push_back(engine() % 5 == 0 ? q(0) : q(draw(numerator_bits), d));
+    }
+    if (trial % 4 == 0 && n > 1) {
+      // A row that is a multiple of another makes the minor singular.
+      std::size_t from = engine() % n, to = (from + 1 + engine() % (n - 1)) % n;
+      Rational128 factor = q(draw(3), 1 + engine() % 3);
+      for (std::size_t c = 0; c < n; ++c) {
+        auto scaled = m.data[from * n + c].checked_mul(factor);
+        m.data[to * n + c] = scaled ? *scaled : q(0);
+      }
+    }
+    compare(m, trial);
+  }
+  // Every outcome occurs, so the comparison covers each of them.
+  EXPECT_GT(seen[0], 100);
+  EXPECT_GT(seen[1], 100);
+  EXPECT_GT(seen[2], 100);
+}
+
+// The span check against the checked sum written out plainly: certificates
+// whose entries and coefficients range across the 64-bit narrow paths, some
+// consistent and some not, must give the same Verified, the same first
+// ColumnSpan position or the same SpanVerification overflow.
+TEST(RankCertificateCheck, SpanCheckAgreesWithThePlainCheckedSum) {
+  std::mt19937_64 engine(1103);
+  auto draw = [&](int bits) {
+    i128 magnitude = static_cast<i128>(engine() >> (64 - (bits < 63 ? bits : 63)));
+    if (bits > 63) magnitude = (magnitude << (bits - 63)) | static_cast<i128>(engine() >> (127 - bits));
+    return engine() % 2 == 0 ? magnitude : -magnitude;
+  };
+  auto value = [&](int numerator_bits, int denominator_bits) {
+    if (engine() % 6 == 0) return q(0);
+    i128 d = denominator_bits == 0 ? 1 : 1 + int128::magnitude(draw(denominator_bits));
+    return q(draw(numerator_bits), d);
+  };
+  int seen[3] = {0, 0, 0};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::size_t r = 1 + engine() % 4, rows = r + engine() % 4, cols = r + 1 + engine() % 3;
+    int numerator_bits = 1 + static_cast<int>(engine() % 64);
+    int denominator_bits = static_cast<int>(engine() % 34);
+    int coefficient_denominator_bits = denominator_bits;
+    if (trial % 2 == 1) {
+      // Integer entries beside fractional coefficients, products near 2^63.
+      numerator_bits = 28 + static_cast<int>(engine() % 10);
+      denominator_bits = 0;
+      coefficient_denominator_bits = 20 + static_cast<int>(engine() % 30);
+    }
+    // The certified columns are the first r, their top r x r block the identity.
+    Owned m{rows, cols, std::vector<Rational128>(rows * cols, q(0))};
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t k = 0; k < r; ++k) m.data[i * cols + k] = i < r ? q(i == k ? 1 : 0) : value(numerator_bits, denominator_bits);
+    }
+    std::vector<Rational128> coefficients(r * (cols - r));
+    for (auto& c : coefficients) c = value(numerator_bits, coefficient_denominator_bits);
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t e = 0; e < cols - r; ++e) {
+        auto sum = q(0);
+        bool fits = true;
+        for (std::size_t k = 0; k < r && fits; ++k) {
+          auto term = m.data[i * cols + k].checked_mul(coefficients[k * (cols - r) + e]);
+          auto next = term ? sum.checked_add(*term) : term;
+          fits = next.ok();
+          if (fits) sum = *next;
+        }
+        auto tampered = sum.checked_add(q(1, 3));
+        m.data[i * cols + r + e] = engine() % 8 != 0 ? sum : tampered ? *tampered : q(1, 3);
+      }
+    }
+    std::vector<std::size_t> indices(r);
+    for (std::size_t k = 0; k < r; ++k) indices[k] = k;
+    RankCertificate certificate{indices, indices, coefficients};
+
+    Result<RankVerdict, EliminationError> want = RankVerdict::verified();
+    for (std::size_t e = 0; e < cols - r && want.ok() && want->is_verified(); ++e) {
+      for (std::size_t i = 0; i < rows; ++i) {
+        auto sum = q(0);
+        for (std::size_t k = 0; k < r && want.ok(); ++k) {
+          auto term = m.data[i * cols + k].checked_mul(coefficients[k * (cols - r) + e]);
+          auto next = term ? sum.checked_add(*term) : term;
+          if (!next) want = fail(EliminationError::capacity(EliminationStep::SpanVerification));
+          else sum = *next;
+        }
+        if (!want.ok()) break;
+        if (sum != m.data[i * cols + r + e]) {
+          want = RankVerdict::rejected(RankRejection::column_span(i, r + e));
+          break;
+        }
+      }
+    }
+    auto got = check(m.view(), certificate);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      ASSERT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++seen[2];
+    } else {
+      ASSERT_EQ(*got, *want) << "trial " << trial;
+      ++seen[got->is_verified() ? 0 : 1];
+    }
+  }
+  EXPECT_GT(seen[0], 100);
+  EXPECT_GT(seen[1], 100);
+  EXPECT_GT(seen[2], 100);
+
+  // A partial sum of 66 bits plus a term over 2^62 − 1 needs a 128-bit
+  // scaled numerator: the overflow must surface although every factor is small.
+  Owned m{2, 3, {q(1), q(0), q(bit(33) - 1), q(bit(33) - 1), q(1), q(0)}};
+  const std::size_t both[] = {0, 1};
+  const Rational128 coefficients[] = {q(bit(33) - 1), q(1, bit(62) - 1)};
+  EXPECT_EQ(check(m.view(), RankCertificate{both, both, coefficients}).error(),
+            EliminationError::capacity(EliminationStep::SpanVerification));
+}
+
 TEST(Determinant, RandomMatricesAgreeWithGmp) {
   std::mt19937_64 engine(42);
   for (int trial = 0; trial < 100; ++trial) {
