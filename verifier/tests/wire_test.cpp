@@ -186,6 +186,11 @@ TEST(Parse, DefaultNodeBudgetAtItsBoundary) {
   Limits unbounded_bytes = Limits::DEFAULT;
   unbounded_bytes.bytes = 2 * MAX_WIRE_BYTES;
   EXPECT_EQ(outcome(parse(nulls(MAX_NODES), unbounded_bytes)), "resource_limit: JSON node budget exceeded");
+  // A caller's node budget above the ceiling admits the read; the scan under
+  // the default limits still refuses it.
+  Limits above_ceiling = unbounded_bytes;
+  above_ceiling.nodes = MAX_NODES + 1;
+  EXPECT_EQ(outcome(parse(nulls(MAX_NODES), above_ceiling)), "resource_limit: JSON node budget exceeded");
 }
 
 TEST(Parse, AnOverlongCanonicalFormIsAResourceFailure) {
