@@ -297,6 +297,35 @@ TEST(Accessors, ArrayStringIndex) {
   EXPECT_EQ(*index(Value(4'294'967'295LL)), 4'294'967'295u);
 }
 
+// The comparing sink, over pieces of every size it compares in a different
+// way: each differing byte is found, and every byte is counted.
+TEST(Comparison, FindsADifferenceAnywhereInAPiece) {
+  std::string expected;
+  for (int i = 0; i < 48; ++i) expected += static_cast<char>('A' + i);
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t start : {std::size_t{0}, std::size_t{5}}) {
+      std::string piece = expected.substr(start, size);
+      Comparison same(expected);
+      same.write(expected.substr(0, start));
+      same.write(piece);
+      EXPECT_TRUE(same.equal()) << size;
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string changed = piece;
+        changed[at] = '!';
+        Comparison differs(expected);
+        differs.write(expected.substr(0, start));
+        differs.write(changed);
+        differs.write("tail");
+        EXPECT_FALSE(differs.equal()) << size << " " << at;
+        EXPECT_EQ(differs.length(), start + size + 4);
+      }
+    }
+    Comparison past_end(std::string_view(expected).substr(0, size == 0 ? 0 : size - 1));
+    past_end.write(expected.substr(0, size));
+    EXPECT_EQ(past_end.equal(), size == 0) << size;
+  }
+}
+
 // Round trip: every canonical document written by the writer parses back to
 // the same value.
 TEST(CanonicalBytes, RoundTripThroughParse) {
