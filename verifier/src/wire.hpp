@@ -22,12 +22,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <span>
@@ -252,8 +254,10 @@ class Comparison {
  public:
   explicit Comparison(std::string_view expected) : expected_(expected) {}
 
-  void write(std::string_view piece) {
-    if (equal_) equal_ = piece.size() <= expected_.size() - length_ && expected_.substr(length_, piece.size()) == piece;
+  // Inlined into the writer: its pieces are mostly a few bytes long, and the
+  // call was a large part of the comparison.
+  [[gnu::always_inline]] void write(std::string_view piece) {
+    if (equal_) equal_ = piece.size() <= expected_.size() - length_ && same(expected_.data() + length_, piece);
     length_ += piece.size();
   }
 
@@ -261,35 +265,71 @@ class Comparison {
   bool equal() const { return equal_; }
 
  private:
+  // Pieces of up to 16 bytes are compared as two overlapping words.
+  [[gnu::always_inline]] static bool same(const char* expected, std::string_view piece) {
+    const char* data = piece.data();
+    std::size_t size = piece.size();
+    if (size >= 8 && size <= 16) return load<std::uint64_t>(expected) == load<std::uint64_t>(data) &&
+                                        load<std::uint64_t>(expected + size - 8) == load<std::uint64_t>(data + size - 8);
+    if (size >= 4 && size < 8) return load<std::uint32_t>(expected) == load<std::uint32_t>(data) &&
+                                      load<std::uint32_t>(expected + size - 4) == load<std::uint32_t>(data + size - 4);
+    if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i)
+        if (expected[i] != data[i]) return false;
+      return true;
+    }
+    return std::memcmp(expected, data, size) == 0;
+  }
+
+  template <class Word>
+  static Word load(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+
   std::string_view expected_;
   std::size_t length_ = 0;
   bool equal_ = true;
 };
 
-inline std::string integer_text(__int128 value) {
+// Writes an integer in decimal, built from the last digit backwards; the
+// digits within 64 bits, all of them in every wire value, by 64-bit division.
+template <class Sink>
+void write_integer(Sink& sink, __int128 value) {
   unsigned __int128 magnitude = value < 0 ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
-  std::string digits;
+  char digits[48];  // 39 digits and a sign hold every 128-bit value
+  char* first = std::end(digits);
+  for (; magnitude > UINT64_MAX; magnitude /= 10) *--first = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+  auto rest = static_cast<std::uint64_t>(magnitude);
   do {
-    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits += '-';
-  return {digits.rbegin(), digits.rend()};
+    *--first = static_cast<char>('0' + static_cast<int>(rest % 10));
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--first = '-';
+  sink.write(std::string_view(first, static_cast<std::size_t>(std::end(digits) - first)));
 }
 
+// Starts a line: a line feed (after a comma when `comma`) and two spaces for
+// each level, written as one piece for every level the scan admits.
 template <class Sink>
-void write_indent(Sink& sink, std::size_t level) {
-  static constexpr std::string_view SPACES = "                                                                ";
-  for (std::size_t count = 2 * level; count > 0;) {
-    std::size_t piece = std::min(count, SPACES.size());
-    sink.write(SPACES.substr(0, piece));
-    count -= piece;
+void write_line(Sink& sink, bool comma, std::size_t level) {
+  static constexpr std::string_view LINE = ",\n                                                                ";
+  std::string_view spaces = LINE.substr(2);
+  std::size_t count = 2 * level;
+  std::size_t piece = std::min(count, spaces.size());
+  sink.write(LINE.substr(comma ? 0 : 1, (comma ? 2 : 1) + piece));
+  for (count -= piece; count > 0; count -= piece) {
+    piece = std::min(count, spaces.size());
+    sink.write(spaces.substr(0, piece));
   }
 }
 
 // Writes a quoted, escaped text; false when the text is not UTF-8.
+// `closing` is the closing quotation mark and what follows it: ": " after a
+// key, so that it is written as one piece.
 template <class Sink>
-bool write_string(Sink& sink, std::string_view text) {
+bool write_string(Sink& sink, std::string_view text, std::string_view closing = "\"") {
   static constexpr char HEX[] = "0123456789abcdef";
   sink.write("\"");
   std::size_t run = 0;  // start of the bytes not yet written
@@ -321,7 +361,7 @@ bool write_string(Sink& sink, std::string_view text) {
     run = ++at;
   }
   sink.write(text.substr(run));
-  sink.write("\"");
+  sink.write(closing);
   return true;
 }
 
@@ -333,7 +373,7 @@ bool write_value(Sink& sink, const Value& value, std::size_t level) {
   switch (value.kind()) {
     case Value::Kind::Null: sink.write("null"); return true;
     case Value::Kind::Boolean: sink.write(*value.as_boolean() ? "true" : "false"); return true;
-    case Value::Kind::Integer: sink.write(integer_text(*value.as_integer())); return true;
+    case Value::Kind::Integer: write_integer(sink, *value.as_integer()); return true;
     case Value::Kind::String: return write_string(sink, *value.as_string());
     case Value::Kind::Array: {
       const Value::Array& elements = *value.as_array();
@@ -343,12 +383,10 @@ bool write_value(Sink& sink, const Value& value, std::size_t level) {
       }
       sink.write("[");
       for (std::size_t i = 0; i < elements.size(); ++i) {
-        sink.write(i == 0 ? "\n" : ",\n");
-        write_indent(sink, level + 1);
+        write_line(sink, i != 0, level + 1);
         if (!write_value(sink, elements[i], level + 1)) return false;
       }
-      sink.write("\n");
-      write_indent(sink, level);
+      write_line(sink, false, level);
       sink.write("]");
       return true;
     }
@@ -361,15 +399,12 @@ bool write_value(Sink& sink, const Value& value, std::size_t level) {
       sink.write("{");
       bool first = true;
       for (const Member& member : members) {
-        sink.write(first ? "\n" : ",\n");
+        write_line(sink, !first, level + 1);
         first = false;
-        write_indent(sink, level + 1);
-        if (!write_string(sink, member.key)) return false;
-        sink.write(": ");
+        if (!write_string(sink, member.key, "\": ")) return false;
         if (!write_value(sink, member.value, level + 1)) return false;
       }
-      sink.write("\n");
-      write_indent(sink, level);
+      write_line(sink, false, level);
       sink.write("}");
       return true;
     }
@@ -448,12 +483,7 @@ class Reader {
     switch (peek()) {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
-      case '"': {
-        std::string text;
-        if (!string(text)) return false;
-        out = Value(std::move(text));
-        return true;
-      }
+      case '"': return string(out.data_.emplace<std::string>());
       case 'n':
         if (input_.substr(position_, 4) != "null") return false;
         position_ += 4;
@@ -468,6 +498,9 @@ class Reader {
     return at_end();
   }
 
+  // Whether an integer beyond +-(2^53 - 1) has been read.
+  bool read_unsafe_integer() const { return unsafe_integer_; }
+
   VerificationError failure() const {
     return budget_.exceeded.value_or(VerificationError(Status::InvalidInput, "expected a supported JSON value"));
   }
@@ -481,15 +514,24 @@ class Reader {
   bool at_end() const { return position_ >= input_.size(); }
   char peek() const { return input_[position_]; }
   void skip_whitespace() {
-    // Canonical documents are indented with long runs of spaces: eight at a time.
+    // Canonical documents are indented with runs of spaces after each line
+    // feed: the spaces are passed eight bytes at a time, the first byte that
+    // is not a space found from the lowest differing byte of the word.
+    static_assert(std::endian::native == std::endian::little);
     static constexpr std::uint64_t SPACES = 0x2020202020202020;
-    while (input_.size() - position_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, input_.data() + position_, 8);
-      if (word != SPACES) break;
-      position_ += 8;
+    for (;;) {
+      while (input_.size() - position_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, input_.data() + position_, 8);
+        if (std::uint64_t differs = word ^ SPACES) {
+          position_ += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
+          break;
+        }
+        position_ += 8;
+      }
+      if (at_end() || (peek() != ' ' && peek() != '\t' && peek() != '\n' && peek() != '\r')) return;
+      ++position_;
     }
-    while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++position_;
   }
 
   // Before every element after the first: the comma, and no closing bracket
@@ -511,16 +553,29 @@ class Reader {
     return true;
   }
 
+  // Elements and members are gathered on stacks shared by every level, then
+  // moved into a container of exactly their number: one allocation for each
+  // nonempty container instead of one for every growth step.
   bool array(Value& out, std::size_t depth) {
     ++position_;
-    Value::Array elements;
+    std::size_t base = elements_.size();
     bool failed = false;
     for (bool first = true; next_entry(']', first, failed); first = false) {
-      if (!value(elements.emplace_back(), depth + 1)) return false;
+      Value element;
+      if (!value(element, depth + 1)) return false;
+      elements_.push_back(std::move(element));
     }
     if (failed) return false;
-    out = Value(std::move(elements));
+    out.data_.emplace<Value::Array>(take_from(elements_, base));
     return true;
+  }
+
+  template <class T>
+  static std::vector<T> take_from(std::vector<T>& stack, std::size_t base) {
+    auto start = stack.begin() + static_cast<std::ptrdiff_t>(base);
+    std::vector<T> taken(std::make_move_iterator(start), std::make_move_iterator(stack.end()));
+    stack.erase(start, stack.end());
+    return taken;
   }
 
   // Keys arrive in byte order in every canonical input, which needs no index;
@@ -528,25 +583,28 @@ class Reader {
   // repeated key is found however the keys are ordered.
   bool object(Value& out, std::size_t depth) {
     ++position_;
-    std::vector<Member> members;
+    std::size_t base = members_.size();
     std::optional<std::set<std::string, std::less<>>> seen;
     bool failed = false;
     for (bool first = true; next_entry('}', first, failed); first = false) {
       std::string key;
       if (peek() != '"' || !string(key)) return false;
-      if (!seen && !members.empty() && !(members.back().key < key)) {
+      if (!seen && members_.size() > base && !(members_.back().key < key)) {
         seen.emplace();
-        for (const Member& member : members) seen->insert(member.key);
+        for (std::size_t i = base; i < members_.size(); ++i) seen->insert(members_[i].key);
       }
       if (seen && !seen->insert(key).second) return false;
       skip_whitespace();
       if (at_end() || peek() != ':') return false;
       ++position_;
-      if (!value(members.emplace_back(Member{std::move(key), Value()}).value, depth + 1)) return false;
+      Value member;
+      if (!value(member, depth + 1)) return false;
+      members_.push_back(Member{std::move(key), std::move(member)});
     }
     if (failed) return false;
+    std::vector<Member> members = take_from(members_, base);
     if (seen) std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    out = Value(Object(std::move(members)));
+    out.data_.emplace<Object>(Object(std::move(members)));
     return true;
   }
 
@@ -574,6 +632,7 @@ class Reader {
     } else {
       out = Value(static_cast<__int128>(magnitude));
     }
+    unsafe_integer_ = unsafe_integer_ || magnitude > static_cast<unsigned __int128>(MAX_SAFE_INTEGER);
     return true;
   }
 
@@ -665,6 +724,9 @@ class Reader {
   std::string_view input_;
   std::size_t position_ = 0;
   ParseBudget budget_;
+  bool unsafe_integer_ = false;
+  std::vector<Value> elements_;
+  std::vector<Member> members_;
 };
 
 // Parses a canonical document under the byte, depth and node budgets of
@@ -677,7 +739,16 @@ inline Result<Value> parse(std::string_view bytes, const Limits& limits) {
   Value value;
   if (!reader.value(value, 0)) return reader.failure();
   VERIFIER_TRY(require(reader.only_whitespace_left(), Status::InvalidInput, "unexpected trailing data"));
-  VERIFIER_TRY(inspect(value, Limits::DEFAULT));
+  // The scan under the default limits. The reader makes no boolean, nothing
+  // deeper than the depth ceiling, and no more values than the node budget:
+  // within the default node ceiling the scan can fail only on an integer
+  // beyond the safe range, which the reader notes, so the tree is not walked
+  // again.
+  if (limits.nodes <= MAX_NODES) {
+    VERIFIER_TRY(require(!reader.read_unsafe_integer(), Status::InvalidInput, UNSUPPORTED_VALUE));
+  } else {
+    VERIFIER_TRY(inspect(value, Limits::DEFAULT));
+  }
   Comparison comparison(bytes);
   ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
   comparison.write("\n");

@@ -186,6 +186,11 @@ TEST(Parse, DefaultNodeBudgetAtItsBoundary) {
   Limits unbounded_bytes = Limits::DEFAULT;
   unbounded_bytes.bytes = 2 * MAX_WIRE_BYTES;
   EXPECT_EQ(outcome(parse(nulls(MAX_NODES), unbounded_bytes)), "resource_limit: JSON node budget exceeded");
+  // A caller's node budget above the ceiling admits the read; the scan under
+  // the default limits still refuses it.
+  Limits above_ceiling = unbounded_bytes;
+  above_ceiling.nodes = MAX_NODES + 1;
+  EXPECT_EQ(outcome(parse(nulls(MAX_NODES), above_ceiling)), "resource_limit: JSON node budget exceeded");
 }
 
 TEST(Parse, AnOverlongCanonicalFormIsAResourceFailure) {
@@ -290,6 +295,35 @@ TEST(Accessors, ArrayStringIndex) {
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(outcome(index(value)), expected) << *canonical_bytes(value);
   EXPECT_EQ(*index(Value(4'294'967'295LL)), 4'294'967'295u);
+}
+
+// The comparing sink, over pieces of every size it compares in a different
+// way: each differing byte is found, and every byte is counted.
+TEST(Comparison, FindsADifferenceAnywhereInAPiece) {
+  std::string expected;
+  for (int i = 0; i < 48; ++i) expected += static_cast<char>('A' + i);
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t start : {std::size_t{0}, std::size_t{5}}) {
+      std::string piece = expected.substr(start, size);
+      Comparison same(expected);
+      same.write(expected.substr(0, start));
+      same.write(piece);
+      EXPECT_TRUE(same.equal()) << size;
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string changed = piece;
+        changed[at] = '!';
+        Comparison differs(expected);
+        differs.write(expected.substr(0, start));
+        differs.write(changed);
+        differs.write("tail");
+        EXPECT_FALSE(differs.equal()) << size << " " << at;
+        EXPECT_EQ(differs.length(), start + size + 4);
+      }
+    }
+    Comparison past_end(std::string_view(expected).substr(0, size == 0 ? 0 : size - 1));
+    past_end.write(expected.substr(0, size));
+    EXPECT_EQ(past_end.equal(), size == 0) << size;
+  }
 }
 
 // Round trip: every canonical document written by the writer parses back to
