@@ -51,6 +51,20 @@ Result<RankVerdict, EliminationError> check(const Rational128Matrix& m, const Ra
   return elimination::check_rank_certificate(m, c, scratch);
 }
 
+// Compares a check's answer with the reference answer, and counts whether
+// both verified, both rejected or both failed.
+void tally(const Result<RankVerdict, EliminationError>& got, const Result<RankVerdict, EliminationError>& want,
+           int (&seen)[3], int trial) {
+  ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+  if (!want.ok()) {
+    ASSERT_EQ(got.error(), want.error()) << "trial " << trial;
+    ++seen[2];
+  } else {
+    ASSERT_EQ(*got, *want) << "trial " << trial;
+    ++seen[got->is_verified() ? 0 : 1];
+  }
+}
+
 template <class T>
 std::vector<T> as_vector(std::span<const T> s) {
   return std::vector<T>(s.begin(), s.end());
@@ -428,14 +442,7 @@ TEST(RankCertificateCheck, MinorTestAgreesWithLuAcrossTheOverflowBoundary) {
     std::vector<Rational128> lu(m.rows * m.rows);
     std::vector<std::size_t> permutation(m.rows);
     auto want = elimination::check_rank_certificate_into(m.view(), certificate, lu, permutation);
-    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
-    if (!want.ok()) {
-      ASSERT_EQ(got.error(), want.error()) << "trial " << trial;
-      ++seen[2];
-    } else {
-      ASSERT_EQ(*got, *want) << "trial " << trial;
-      ++seen[got->is_verified() ? 0 : 1];
-    }
+    ASSERT_NO_FATAL_FAILURE(tally(got, want, seen, trial));
   };
   // [[P, 1], [1, v]]: v − 1/P scales v by P, which crosses 2^127 as P and v
   // pass 2^63 while every entry stays small enough for 128-bit products.
@@ -551,14 +558,7 @@ TEST(RankCertificateCheck, SpanCheckAgreesWithThePlainCheckedSum) {
       }
     }
     auto got = check(m.view(), certificate);
-    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
-    if (!want.ok()) {
-      ASSERT_EQ(got.error(), want.error()) << "trial " << trial;
-      ++seen[2];
-    } else {
-      ASSERT_EQ(*got, *want) << "trial " << trial;
-      ++seen[got->is_verified() ? 0 : 1];
-    }
+    ASSERT_NO_FATAL_FAILURE(tally(got, want, seen, trial));
   }
   EXPECT_GT(seen[0], 100);
   EXPECT_GT(seen[1], 100);
