@@ -2,8 +2,10 @@
 // edited objects, proof steps and proof documents.
 #pragma once
 
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,15 @@ inline Value proof(Value::Array steps, Value conclusion, Value statement) {
                       {"steps", std::move(steps)},
                       {"conclusion", std::move(conclusion)},
                       {"statement", std::move(statement)}};
+}
+
+// The bytes of a file below the verifier's tests directory.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/" + path, std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // The status and message of a failure, or "ok".

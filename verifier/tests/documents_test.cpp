@@ -2,8 +2,6 @@
 // for byte, and the phase of every failure in the order of the inputs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "builders.hpp"
@@ -13,14 +11,6 @@ namespace quorvatrine::verifier {
 namespace {
 
 using namespace testing;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/" + path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string fixture(const std::string& name) { return read_file("fixtures/" + name); }
 

@@ -3,8 +3,6 @@
 // subdivisions beyond their limits refused within the budgets.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -15,14 +13,6 @@ namespace quorvatrine::verifier {
 namespace {
 
 using namespace testing;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/" + path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string fixture(const std::string& name) { return read_file("fixtures/filter/" + name); }
 std::string printed(const std::string& policy) { return read_file("e2e/expected/" + policy + "-policy.json"); }
