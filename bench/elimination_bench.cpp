@@ -10,21 +10,29 @@
 namespace quorvatrine::bench {
 namespace {
 
+// The workspace of a certified rank and the scratch of its check, for one
+// ORDER x ORDER matrix.
+struct RankBuffers {
+  RankWorkspaceSize size = elimination::rank_workspace_size(ORDER, ORDER).value();
+  std::vector<i128> integers = std::vector<i128>(size.integers);
+  std::vector<std::size_t> indices = std::vector<std::size_t>(size.indices);
+  std::vector<Rational128> rationals = std::vector<Rational128>(size.rationals);
+  std::vector<Rational128> scratch = std::vector<Rational128>(ORDER * ORDER);
+
+  RankWorkspace workspace() { return {integers, indices, rationals}; }
+};
+
 void certified_rank(benchmark::State& state, const Entries& (*fixture)()) {
   auto matrix = view(fixture());
-  auto size = elimination::rank_workspace_size(ORDER, ORDER).value();
-  std::vector<i128> integers(size.integers);
-  std::vector<std::size_t> indices(size.indices);
-  std::vector<Rational128> rationals(size.rationals);
-  std::vector<Rational128> scratch(ORDER * ORDER);
+  RankBuffers buffers;
   std::size_t rank = 0;
   for (auto _ : state) {
-    auto certificate = elimination::rank_with_certificate(matrix, {integers, indices, rationals});
+    auto certificate = elimination::rank_with_certificate(matrix, buffers.workspace());
     if (!certificate) {
       state.SkipWithError(certificate.error().message().c_str());
       return;
     }
-    auto verdict = elimination::check_rank_certificate(matrix, *certificate, scratch);
+    auto verdict = elimination::check_rank_certificate(matrix, *certificate, buffers.scratch);
     if (!verdict || !verdict->is_verified()) {
       state.SkipWithError("certificate not verified");
       return;
@@ -37,18 +45,14 @@ void certified_rank(benchmark::State& state, const Entries& (*fixture)()) {
 
 void rank_check(benchmark::State& state, const Entries& (*fixture)()) {
   auto matrix = view(fixture());
-  auto size = elimination::rank_workspace_size(ORDER, ORDER).value();
-  std::vector<i128> integers(size.integers);
-  std::vector<std::size_t> indices(size.indices);
-  std::vector<Rational128> rationals(size.rationals);
-  std::vector<Rational128> scratch(ORDER * ORDER);
-  auto certificate = elimination::rank_with_certificate(matrix, {integers, indices, rationals});
+  RankBuffers buffers;
+  auto certificate = elimination::rank_with_certificate(matrix, buffers.workspace());
   if (!certificate) {
     state.SkipWithError(certificate.error().message().c_str());
     return;
   }
   for (auto _ : state) {
-    auto verdict = elimination::check_rank_certificate(matrix, *certificate, scratch);
+    auto verdict = elimination::check_rank_certificate(matrix, *certificate, buffers.scratch);
     if (!verdict || !verdict->is_verified()) {
       state.SkipWithError("certificate not verified");
       return;
