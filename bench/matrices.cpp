@@ -31,7 +31,7 @@ Entries make_deficient() {
   std::mt19937_64 engine(7);
   Entries left(ORDER * INNER), right(INNER * ORDER), data(ORDER * ORDER);
   for (auto& x : left) x = small(engine, 1);
-  for (auto& x : right) x = Rational128::from_i128(static_cast<i128>(engine() % 3) - 1);
+  for (auto& x : right) x = Rational128::from_integer(static_cast<i128>(engine() % 3) - 1);
   for (std::size_t i = 0; i < ORDER; ++i) {
     for (std::size_t j = 0; j < ORDER; ++j) {
       Rational128 s = Rational128::ZERO;
@@ -65,7 +65,7 @@ Entries make_symmetric(bool zero_diagonal) {
       for (std::size_t j = 0; j <= i; ++j) {
         i128 value = static_cast<i128>(engine() % 5) - 2;
         if (zero_diagonal && i == j) value = 0;
-        data[i * ORDER + j] = data[j * ORDER + i] = Rational128::from_i128(value);
+        data[i * ORDER + j] = data[j * ORDER + i] = Rational128::from_integer(value);
       }
     }
     if (factors_indefinite(data)) return data;

@@ -212,7 +212,7 @@ TEST(RationalMatrix, FirstFailureInReadingOrder) {
 }
 
 TEST(MatrixRowsText, RangesWidthZeroAndOutOfRange) {
-  std::vector<Rational128> entries = {Rational128::from_i128(1), Rational128::from_i128(2),
+  std::vector<Rational128> entries = {Rational128::from_integer(1), Rational128::from_integer(2),
                                       *Rational128::create(-1, 2), Rational128::ZERO};
   EXPECT_EQ(json::to_text(json::Value(matrix_rows_text(entries, 0, 0, 3))), "[[],[],[]]");
   EXPECT_EQ(json::to_text(json::Value(matrix_rows_text(entries, 2, 1, 2))), R"([["-1/2","0"]])");

@@ -8,135 +8,22 @@
 #include "support/fault.hpp"
 
 namespace quorvatrine {
-namespace {
-
-// Variant names in declared order.
-constexpr const char* SCRATCH_NAMES[] = {"Integer", "Index", "Rational"};
-constexpr const char* STEP_NAMES[] = {
-    "RowScale",           "ClearedEntry",   "EliminationProduct", "EliminationDifference", "EliminationQuotient",
-    "DeterminantRecovery", "RankDependency", "MinorVerification",  "SpanVerification",
-};
-constexpr const char* ERROR_NAMES[] = {"NotSquare", "SizeOverflow", "InsufficientWorkspace", "Capacity", "Invariant"};
-constexpr const char* REJECTION_NAMES[] = {"Rank", "Indices", "CoefficientShape", "SingularMinor", "ColumnSpan"};
-
-// The name of `value` in its table; InternalFault for a value outside it.
-template <class E, std::size_t N>
-const char* variant_name(const char* const (&names)[N], E value) {
-  auto index = static_cast<std::size_t>(value);
-  ensure(index < N, "enumeration value without a name");
-  return names[index];
-}
-
-const char* variant_name(EliminationScratch scratch) { return variant_name(SCRATCH_NAMES, scratch); }
-const char* variant_name(EliminationStep step) { return variant_name(STEP_NAMES, step); }
-const char* variant_name(EliminationError::Kind kind) { return variant_name(ERROR_NAMES, kind); }
-const char* variant_name(RankRejection::Kind kind) { return variant_name(REJECTION_NAMES, kind); }
-
-}  // namespace
-
-std::string message(EliminationScratch scratch) { return variant_name(scratch); }
-std::string message(EliminationStep step) { return variant_name(step); }
-void debug_write(debug::Writer& out, EliminationScratch scratch) { out.unit(variant_name(scratch)); }
-void debug_write(debug::Writer& out, EliminationStep step) { out.unit(variant_name(step)); }
-
-EliminationError EliminationError::insufficient_workspace(EliminationScratch scratch, std::size_t required,
-                                                          std::size_t available) {
-  EliminationError error(Kind::InsufficientWorkspace);
-  error.scratch_ = scratch;
-  error.required_ = required;
-  error.available_ = available;
-  return error;
-}
-
-EliminationError EliminationError::capacity(EliminationStep step) {
-  EliminationError error(Kind::Capacity);
-  error.step_ = step;
-  return error;
-}
-
-EliminationScratch EliminationError::scratch() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "scratch of an EliminationError without one");
-  return scratch_;
-}
-std::size_t EliminationError::required() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "required length of an EliminationError without one");
-  return required_;
-}
-std::size_t EliminationError::available() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "available length of an EliminationError without one");
-  return available_;
-}
-EliminationStep EliminationError::step() const {
-  ensure(kind_ == Kind::Capacity, "step of an EliminationError without one");
-  return step_;
-}
 
 std::string EliminationError::message() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::NotSquare:
       return "matrix must be square";
     case Kind::SizeOverflow:
       return "workspace size overflow";
     case Kind::InsufficientWorkspace:
-      return quorvatrine::message(scratch_) + " scratch requires " + int128::to_decimal(u128{required_}) +
-             " entries, got " + int128::to_decimal(u128{available_});
+      return std::string(variant_name(scratch())) + " scratch requires " + int128::to_decimal(u128{required()}) +
+             " entries, got " + int128::to_decimal(u128{available()});
     case Kind::Capacity:
-      return "exact arithmetic capacity exceeded during " + quorvatrine::message(step_);
+      return "exact arithmetic capacity exceeded during " + std::string(variant_name(step()));
     case Kind::Invariant:
       return "exact elimination invariant failed";
   }
   throw InternalFault("unknown EliminationError");
-}
-
-void debug_write(debug::Writer& out, const EliminationError& error) {
-  switch (error.kind()) {
-    case EliminationError::Kind::InsufficientWorkspace:
-      out.record(variant_name(error.kind()), debug::field("scratch", error.scratch()),
-                 debug::field("required", error.required()), debug::field("available", error.available()));
-      return;
-    case EliminationError::Kind::Capacity:
-      out.tuple(variant_name(error.kind()), error.step());
-      return;
-    default:
-      out.unit(variant_name(error.kind()));
-  }
-}
-
-RankRejection RankRejection::column_span(std::size_t row, std::size_t column) {
-  RankRejection rejection(Kind::ColumnSpan);
-  rejection.row_ = row;
-  rejection.column_ = column;
-  return rejection;
-}
-
-std::size_t RankRejection::row() const {
-  ensure(kind_ == Kind::ColumnSpan, "row of a RankRejection without one");
-  return row_;
-}
-std::size_t RankRejection::column() const {
-  ensure(kind_ == Kind::ColumnSpan, "column of a RankRejection without one");
-  return column_;
-}
-
-void debug_write(debug::Writer& out, const RankRejection& rejection) {
-  if (rejection.kind() == RankRejection::Kind::ColumnSpan) {
-    out.record("ColumnSpan", debug::field("row", rejection.row()), debug::field("column", rejection.column()));
-  } else {
-    out.unit(variant_name(rejection.kind()));
-  }
-}
-
-const RankRejection& RankVerdict::rejection() const {
-  ensure(kind_ == Kind::Rejected, "rejection of a verified RankVerdict");
-  return reason_;
-}
-
-void debug_write(debug::Writer& out, const RankVerdict& verdict) {
-  if (verdict.is_verified()) {
-    out.unit("Verified");
-  } else {
-    out.tuple("Rejected", verdict.rejection());
-  }
 }
 
 namespace elimination {
@@ -144,19 +31,11 @@ namespace {
 
 constexpr u128 TWO_POW_127 = static_cast<u128>(1) << 127;
 
+using int128::bit_length;
+
 Failure<EliminationError> capacity(EliminationStep step) { return fail(EliminationError::capacity(step)); }
 Failure<EliminationError> invariant() { return fail(EliminationError::invariant()); }
 
-std::optional<std::size_t> product(std::size_t a, std::size_t b) {
-  std::size_t r;
-  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-std::optional<std::size_t> sum(std::size_t a, std::size_t b) {
-  std::size_t r;
-  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
 
 // Writes every row of the logical matrix times the least common multiple L
 // of its denominators into `cleared` (row-major, R·C entries), and L into
@@ -304,7 +183,7 @@ Result<RankVerdict, EliminationError> check_shape(const Rational128Matrix& matri
   if (!distinct_and_below(certificate.row_indices, rows) || !distinct_and_below(certificate.column_indices, cols)) {
     return RankVerdict::rejected(RankRejection::indices());
   }
-  auto coefficient_count = product(r, cols - r);
+  auto coefficient_count = sizes::product(r, cols - r);
   if (!coefficient_count) return fail(EliminationError::size_overflow());
   if (certificate.coefficients.size() != *coefficient_count) {
     return RankVerdict::rejected(RankRejection::coefficient_shape());
@@ -322,13 +201,6 @@ void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certific
   }
 }
 
-// Bit length of a magnitude: x < 2^bits(x).
-int bits(u128 x) {
-  auto high = static_cast<std::uint64_t>(x >> 64);
-  auto low = static_cast<std::uint64_t>(x);
-  if (high != 0) return 128 - __builtin_clzll(high);
-  return low == 0 ? 0 : 64 - __builtin_clzll(low);
-}
 
 // Common multiples of denominators are kept to at most this many bits, so
 // that a product of two of them stays below 2^126.
@@ -345,7 +217,7 @@ constexpr u128 NARROW_LIMIT = INT64_MAX;
 bool narrow_multiple(u128& multiple, i128 d) {
   if (d == 1) return true;
   auto divisor = static_cast<u128>(d);
-  if (bits(multiple) + bits(divisor) > NARROW_BITS) {
+  if (bit_length(multiple) + bit_length(divisor) > NARROW_BITS) {
     // Only a divisor of the multiple itself keeps it within the bound.
     return divisor <= multiple && multiple % divisor == 0;
   }
@@ -386,12 +258,12 @@ MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
   for (const Rational128& value : minor) {
     if (!narrow_multiple(scale, value.denominator())) return {};
   }
-  int scale_bits = bits(scale);
+  int scale_bits = bit_length(scale);
   for (const Rational128& value : minor) {
-    if (bits(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
+    if (bit_length(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
   }
   for (Rational128& value : minor) {
-    value = Rational128::from_i128(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
+    value = Rational128::from_integer(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
   }
 
   auto b = [&](std::size_t row, std::size_t col) -> i128 { return entry(minor, n, row, col).numerator(); };
@@ -412,9 +284,9 @@ MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
       below |= int128::magnitude(b(j, a));
       for (std::size_t c = a + 1; c < n; ++c) rest |= int128::magnitude(b(j, c));
     }
-    int lead_bits = bits(int128::magnitude(lead));
-    int denominator_bits = bits(int128::magnitude(previous)) + scale_bits;
-    bool bounded = bits(rest) + lead_bits <= PRODUCT_BITS && bits(below) + bits(across) <= PRODUCT_BITS &&
+    int lead_bits = bit_length(int128::magnitude(lead));
+    int denominator_bits = bit_length(int128::magnitude(previous)) + scale_bits;
+    bool bounded = bit_length(rest) + lead_bits <= PRODUCT_BITS && bit_length(below) + bit_length(across) <= PRODUCT_BITS &&
                    lead_bits + denominator_bits <= PRODUCT_BITS;
     if (!bounded) {
       // p·S is below 2^126: it passed as the denominator bound of the step before.
@@ -433,7 +305,7 @@ MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
         // Both products are below 2^126, so the difference fits.
         auto quotient = exact_division(lead * b(j, c) - factor * b(a, c), previous);
         ensure(quotient.has_value(), "fraction-free update not divisible by the previous pivot");
-        entry(minor, n, j, c) = Rational128::from_i128(*quotient);
+        entry(minor, n, j, c) = Rational128::from_integer(*quotient);
       }
       entry(minor, n, j, a) = Rational128::ZERO;
     }
@@ -579,9 +451,9 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
       continue;
     }
     for (std::size_t q = rank; q-- > 0;) {
-      Rational128 value = Rational128::from_i128(echelon[q * cols + f]);
+      Rational128 value = Rational128::from_integer(echelon[q * cols + f]);
       for (std::size_t later = q + 1; later < rank; ++later) {
-        auto removed = Rational128::from_i128(echelon[q * cols + pivot_columns[later]])
+        auto removed = Rational128::from_integer(echelon[q * cols + pivot_columns[later]])
                            .checked_mul(coefficients[later * free_count + e]);
         if (!removed) return capacity(EliminationStep::RankDependency);
         auto updated = value.checked_sub(*removed);
@@ -590,7 +462,7 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
       }
       i128 pivot = echelon[q * cols + pivot_columns[q]];
       if (pivot == 0) return capacity(EliminationStep::RankDependency);
-      auto quotient = value.checked_div(Rational128::from_i128(pivot));
+      auto quotient = value.checked_div(Rational128::from_integer(pivot));
       if (!quotient) return capacity(EliminationStep::RankDependency);
       coefficients[q * free_count + e] = *quotient;
     }
@@ -602,9 +474,9 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
 }  // namespace
 
 Result<std::size_t, EliminationError> determinant_workspace_size(std::size_t order) {
-  auto square = product(order, order);
+  auto square = sizes::product(order, order);
   if (!square) return fail(EliminationError::size_overflow());
-  auto total = sum(order, *square);
+  auto total = sizes::sum(order, *square);
   if (!total) return fail(EliminationError::size_overflow());
   return *total;
 }
@@ -654,7 +526,7 @@ Result<bool, EliminationError> is_nonsingular_with_workspace(const Rational128Ma
                                                              std::span<i128> integers) {
   if (matrix.rows() != matrix.cols()) return fail(EliminationError::not_square());
   std::size_t n = matrix.rows();
-  auto square = product(n, n);
+  auto square = sizes::product(n, n);
   if (!square) return fail(EliminationError::size_overflow());
   if (integers.size() < *square) {
     return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, *square, integers.size()));
@@ -670,9 +542,9 @@ Result<bool, EliminationError> is_nonsingular_with_workspace(const Rational128Ma
 Result<RankWorkspaceSize, EliminationError> rank_workspace_size(std::size_t rows, std::size_t cols) {
   std::size_t m = rows < cols ? rows : cols;
   if (m == 0) return RankWorkspaceSize{};
-  auto integers = product(rows, cols);
-  auto indices = sum(rows, m);
-  auto rationals = product(cols, m);
+  auto integers = sizes::product(rows, cols);
+  auto indices = sizes::sum(rows, m);
+  auto rationals = sizes::product(cols, m);
   if (!integers || !indices || !rationals) return fail(EliminationError::size_overflow());
   return RankWorkspaceSize{*integers, *indices, *rationals};
 }
@@ -708,7 +580,7 @@ Result<RankCertificate, EliminationError> rank_with_certificate(const Rational12
   if (!echelon) return fail(echelon.error());
   std::size_t r = echelon->rank;
 
-  auto coefficient_count = product(r, cols - r);
+  auto coefficient_count = sizes::product(r, cols - r);
   if (!coefficient_count) return fail(EliminationError::size_overflow());
   std::span<Rational128> coefficients = workspace.rationals.first(*coefficient_count);
   auto dependencies = dependency_coefficients(cleared, cols, r, pivot_columns.first(r), coefficients);
@@ -728,7 +600,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   auto shape = check_shape(matrix, certificate);
   if (!shape || !shape->is_verified()) return shape;
   std::size_t r = certificate.rank();
-  auto minor_size = product(r, r);
+  auto minor_size = sizes::product(r, r);
   if (!minor_size) return fail(EliminationError::size_overflow());
   if (scratch.size() < *minor_size) {
     return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, *minor_size, scratch.size()));
@@ -751,7 +623,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate_into(const Rational
   auto shape = check_shape(matrix, certificate);
   if (!shape || !shape->is_verified()) return shape;
   std::size_t r = certificate.rank();
-  auto minor_size = product(r, r);
+  auto minor_size = sizes::product(r, r);
   if (!minor_size) return fail(EliminationError::size_overflow());
   if (lu.size() < *minor_size) {
     return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, *minor_size, lu.size()));

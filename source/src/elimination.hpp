@@ -22,6 +22,7 @@
 #include <string>
 
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/int128.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
@@ -29,61 +30,65 @@
 namespace quorvatrine {
 
 // The workspace slice that was too short.
-enum class EliminationScratch : std::uint8_t { Integer, Index, Rational };
+QUORVATRINE_ENUM(EliminationScratch, Integer, Index, Rational);
 
-// The step whose checked operation overflowed.
-enum class EliminationStep : std::uint8_t {
-  RowScale,               // least common multiple of a row's denominators
-  ClearedEntry,           // an entry times its row's multiplier
-  EliminationProduct,     // either product of a fraction-free update
-  EliminationDifference,  // the difference of those products
-  EliminationQuotient,    // the exact division by the previous pivot
-  DeterminantRecovery,    // sign change or division by the row multipliers
-  RankDependency,         // the dependency coefficients of a certificate
-  MinorVerification,      // proving the certified minor nonsingular
-  SpanVerification,       // recomputing the free columns
+// The step whose checked operation overflowed:
+//   RowScale               least common multiple of a row's denominators
+//   ClearedEntry           an entry times its row's multiplier
+//   EliminationProduct     either product of a fraction-free update
+//   EliminationDifference  the difference of those products
+//   EliminationQuotient    the exact division by the previous pivot
+//   DeterminantRecovery    sign change or division by the row multipliers
+//   RankDependency         the dependency coefficients of a certificate
+//   MinorVerification      proving the certified minor nonsingular
+//   SpanVerification       recomputing the free columns
+QUORVATRINE_ENUM(EliminationStep, RowScale, ClearedEntry, EliminationProduct, EliminationDifference,
+                 EliminationQuotient, DeterminantRecovery, RankDependency, MinorVerification, SpanVerification);
+
+// InsufficientWorkspace { scratch: Integer, required: 4, available: 3 }
+struct WorkspaceShortfall {
+  EliminationScratch scratch;
+  std::size_t required;
+  std::size_t available;
+  auto fields() const {
+    return std::tuple(debug::field("scratch", scratch), debug::field("required", required),
+                      debug::field("available", available));
+  }
+  friend bool operator==(const WorkspaceShortfall&, const WorkspaceShortfall&) = default;
 };
 
-// Both texts of these kinds are the variant name.
-std::string message(EliminationScratch scratch);
-std::string message(EliminationStep step);
-void debug_write(debug::Writer& out, EliminationScratch scratch);
-void debug_write(debug::Writer& out, EliminationStep step);
+namespace kinds {
+QUORVATRINE_ENUM(EliminationError, NotSquare, SizeOverflow, InsufficientWorkspace, Capacity, Invariant);
+}  // namespace kinds
 
-class EliminationError {
+class EliminationError
+    : public errors::Variant<kinds::EliminationError, errors::None, errors::None, WorkspaceShortfall,
+                             errors::Wraps<EliminationStep>, errors::None> {
  public:
-  enum class Kind : std::uint8_t { NotSquare, SizeOverflow, InsufficientWorkspace, Capacity, Invariant };
+  using Kind = kinds::EliminationError;
+  using Variant::Variant;
 
-  static EliminationError not_square() { return EliminationError(Kind::NotSquare); }
-  static EliminationError size_overflow() { return EliminationError(Kind::SizeOverflow); }
+  static EliminationError not_square() { return make<EliminationError, Kind::NotSquare>(); }
+  static EliminationError size_overflow() { return make<EliminationError, Kind::SizeOverflow>(); }
   static EliminationError insufficient_workspace(EliminationScratch scratch, std::size_t required,
-                                                 std::size_t available);
-  static EliminationError capacity(EliminationStep step);
-  static EliminationError invariant() { return EliminationError(Kind::Invariant); }
+                                                 std::size_t available) {
+    return make<EliminationError, Kind::InsufficientWorkspace>(WorkspaceShortfall{scratch, required, available});
+  }
+  static EliminationError capacity(EliminationStep step) {
+    return make<EliminationError, Kind::Capacity>(errors::Wraps<EliminationStep>{step});
+  }
+  static EliminationError invariant() { return make<EliminationError, Kind::Invariant>(); }
 
-  Kind kind() const { return kind_; }
-  // The fields of InsufficientWorkspace; InternalFault for another kind.
-  EliminationScratch scratch() const;
-  std::size_t required() const;
-  std::size_t available() const;
-  // The step of Capacity; InternalFault for another kind.
-  EliminationStep step() const;
+  // The fields of InsufficientWorkspace and the step of Capacity.
+  EliminationScratch scratch() const { return get<Kind::InsufficientWorkspace>().scratch; }
+  std::size_t required() const { return get<Kind::InsufficientWorkspace>().required; }
+  std::size_t available() const { return get<Kind::InsufficientWorkspace>().available; }
+  EliminationStep step() const { return inner<Kind::Capacity>(); }
 
   std::string message() const;
 
   friend bool operator==(const EliminationError&, const EliminationError&) = default;
-
- private:
-  explicit EliminationError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  EliminationScratch scratch_ = EliminationScratch::Integer;
-  EliminationStep step_ = EliminationStep::RowScale;
-  std::size_t required_ = 0;
-  std::size_t available_ = 0;
 };
-
-void debug_write(debug::Writer& out, const EliminationError& error);
 
 // Caller scratch of exact elimination, sized by elimination::rank_workspace_size.
 struct RankWorkspace {
@@ -112,57 +117,59 @@ struct RankCertificate {
   std::size_t rank() const { return row_indices.size(); }
 };
 
+// A matrix entry named by its row and column: Name { row: 1, column: 0 }.
+struct EntryPosition {
+  std::size_t row;
+  std::size_t column;
+  auto fields() const { return std::tuple(debug::field("row", row), debug::field("column", column)); }
+  friend bool operator==(const EntryPosition&, const EntryPosition&) = default;
+};
+
+namespace kinds {
+QUORVATRINE_ENUM(RankRejection, Rank, Indices, CoefficientShape, SingularMinor, ColumnSpan);
+QUORVATRINE_ENUM(Verdict, Verified, Rejected);
+}  // namespace kinds
+
 // Why a certificate is refused.
-class RankRejection {
+class RankRejection : public errors::Variant<kinds::RankRejection, errors::None, errors::None, errors::None,
+                                             errors::None, EntryPosition> {
  public:
-  enum class Kind : std::uint8_t { Rank, Indices, CoefficientShape, SingularMinor, ColumnSpan };
+  using Kind = kinds::RankRejection;
+  using Variant::Variant;
 
-  static RankRejection rank() { return RankRejection(Kind::Rank); }
-  static RankRejection indices() { return RankRejection(Kind::Indices); }
-  static RankRejection coefficient_shape() { return RankRejection(Kind::CoefficientShape); }
-  static RankRejection singular_minor() { return RankRejection(Kind::SingularMinor); }
+  static RankRejection rank() { return make<RankRejection, Kind::Rank>(); }
+  static RankRejection indices() { return make<RankRejection, Kind::Indices>(); }
+  static RankRejection coefficient_shape() { return make<RankRejection, Kind::CoefficientShape>(); }
+  static RankRejection singular_minor() { return make<RankRejection, Kind::SingularMinor>(); }
   // The first row and free column at which the claimed combination differs.
-  static RankRejection column_span(std::size_t row, std::size_t column);
+  static RankRejection column_span(std::size_t row, std::size_t column) {
+    return make<RankRejection, Kind::ColumnSpan>(EntryPosition{row, column});
+  }
 
-  Kind kind() const { return kind_; }
-  // The fields of ColumnSpan; InternalFault for another kind.
-  std::size_t row() const;
-  std::size_t column() const;
+  // The fields of ColumnSpan.
+  std::size_t row() const { return get<Kind::ColumnSpan>().row; }
+  std::size_t column() const { return get<Kind::ColumnSpan>().column; }
 
   friend bool operator==(const RankRejection&, const RankRejection&) = default;
-
- private:
-  explicit RankRejection(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
 };
 
-void debug_write(debug::Writer& out, const RankRejection& rejection);
-
-class RankVerdict {
+// Verified, or Rejected(reason).
+class RankVerdict : public errors::Variant<kinds::Verdict, errors::None, errors::Wraps<RankRejection>> {
  public:
-  enum class Kind : std::uint8_t { Verified, Rejected };
+  using Kind = kinds::Verdict;
+  using Variant::Variant;
 
-  static RankVerdict verified() { return RankVerdict(Kind::Verified, RankRejection::rank()); }
-  static RankVerdict rejected(RankRejection reason) { return RankVerdict(Kind::Rejected, reason); }
+  static RankVerdict verified() { return make<RankVerdict, Kind::Verified>(); }
+  static RankVerdict rejected(RankRejection reason) {
+    return make<RankVerdict, Kind::Rejected>(errors::Wraps<RankRejection>{reason});
+  }
 
-  Kind kind() const { return kind_; }
-  bool is_verified() const { return kind_ == Kind::Verified; }
-  // The reason of Rejected; InternalFault for Verified.
-  const RankRejection& rejection() const;
+  bool is_verified() const { return kind() == Kind::Verified; }
+  // The reason of Rejected.
+  const RankRejection& rejection() const { return inner<Kind::Rejected>(); }
 
   friend bool operator==(const RankVerdict&, const RankVerdict&) = default;
-
- private:
-  RankVerdict(Kind kind, RankRejection reason) : kind_(kind), reason_(reason) {}
-
-  Kind kind_;
-  RankRejection reason_;
 };
-
-void debug_write(debug::Writer& out, const RankVerdict& verdict);
 
 namespace elimination {
 

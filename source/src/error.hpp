@@ -6,20 +6,36 @@
 // name, and it wraps no other error.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 
 namespace quorvatrine {
 
-enum class Error : std::uint8_t {
-  DimensionMismatch,
-  InvalidDomain,
-  Overflow,
+namespace kinds {
+QUORVATRINE_ENUM(Error, DimensionMismatch, InvalidDomain, Overflow);
+}  // namespace kinds
+
+class Error : public errors::Fieldless<kinds::Error> {
+ public:
+  using Kind = kinds::Error;
+  using Variant::Variant;
+
+  static const Error DimensionMismatch;
+  static const Error InvalidDomain;
+  static const Error Overflow;
+
+  std::string message() const;
+
+  friend bool operator==(const Error&, const Error&) = default;
+
+ private:
+  template <Kind K>
+  static constexpr Error of() { return make<Error, K>(); }
 };
 
-std::string message(Error error);
-void debug_write(debug::Writer& out, Error error);
+inline constexpr Error Error::DimensionMismatch = of<Kind::DimensionMismatch>();
+inline constexpr Error Error::InvalidDomain = of<Kind::InvalidDomain>();
+inline constexpr Error Error::Overflow = of<Kind::Overflow>();
 
 }  // namespace quorvatrine

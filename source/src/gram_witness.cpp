@@ -48,7 +48,7 @@ std::optional<WideError> GramWitnessError::source() const {
 }
 
 std::string GramWitnessError::message() const {
-  if (kind_ == Kind::Arithmetic) return quorvatrine::message(arithmetic_);
+  if (kind_ == Kind::Arithmetic) return arithmetic_.message();
   return GRAM_WITNESS_ERROR_MESSAGES[position(kind_)];
 }
 

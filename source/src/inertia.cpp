@@ -152,7 +152,7 @@ std::string InertiaError::message() const {
       return quorvatrine::message(scratch_) + " requires " + int128::to_decimal(u128{required_}) + " entries, got " +
              int128::to_decimal(u128{available_});
     case Kind::Arithmetic:
-      return "congruence arithmetic failed: " + quorvatrine::message(wide_);
+      return "congruence arithmetic failed: " + wide_.message();
     case Kind::IndependentRank:
       return "independent rank failed: " + elimination_.message();
     case Kind::Rejected:

@@ -68,8 +68,8 @@ Result<Verdict, WideError> verify_scaled_wide_positive_factor(const Rational128M
   if (!same_shape(cleared_matrix, a)) return fail(WideError::DimensionMismatch);
   if (!same_shape(cleared_factor, r)) return fail(WideError::DimensionMismatch);
 
-  const Rational128 s = Rational128::from_i128(scale);
-  auto shift_scaled = scales_to(shift, s, true, Rational128::from_i128(scaled_shift));
+  const Rational128 s = Rational128::from_integer(scale);
+  auto shift_scaled = scales_to(shift, s, true, Rational128::from_integer(scaled_shift));
   if (!shift_scaled) return fail(shift_scaled.error());
   if (!*shift_scaled) return fail(WideError::InvalidScaling);
   for (std::size_t i = 0; i < n; ++i) {

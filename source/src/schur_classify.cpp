@@ -70,7 +70,7 @@ std::string ShellError::message() const {
     case Kind::Solve:
       return solve_.message();
     case Kind::Arithmetic:
-      return quorvatrine::message(arithmetic_);
+      return arithmetic_.message();
   }
   throw InternalFault("unknown ShellError");
 }

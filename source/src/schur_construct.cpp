@@ -68,7 +68,7 @@ const EliminationError& ProjectionError::elimination_error() const {
 std::string ProjectionError::message() const {
   switch (kind_) {
     case Kind::Arithmetic:
-      return quorvatrine::message(arithmetic_);
+      return arithmetic_.message();
     case Kind::Elimination:
       return elimination_.message();
     case Kind::ColumnBasisRejected:
@@ -145,9 +145,9 @@ Result<Rational128, SolveError> resonant_witness_into(const LinearSystem& system
 
   auto pairing = checked_dot(coupling, obstruction);
   if (!pairing) return arithmetic(pairing.error());
-  auto top = Rational128::from_i128(2).checked_mul(*pairing);
+  auto top = Rational128::from_integer(2).checked_mul(*pairing);
   if (!top) return arithmetic(top.error());
-  auto scale = Rational128::from_i128(-1).checked_sub(*corner);
+  auto scale = Rational128::from_integer(-1).checked_sub(*corner);
   if (!scale) return arithmetic(scale.error());
   std::size_t n = obstruction.size();
   for (std::size_t i = 0; i < n; ++i) {

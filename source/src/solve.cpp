@@ -49,7 +49,7 @@ std::string SolveError::message() const {
     case Kind::RankCertificateRejected:
       return "rank certificate rejected";
     case Kind::Arithmetic:
-      return quorvatrine::message(arithmetic_);
+      return arithmetic_.message();
     case Kind::Elimination:
       return elimination_.message();
   }

@@ -124,7 +124,7 @@ std::string SylvesterError::message() const {
       return quorvatrine::message(scratch_) + " scratch requires " + decimal(first_) + " entries, got " +
              decimal(second_);
     case Kind::Arithmetic:
-      return quorvatrine::message(wide_);
+      return wide_.message();
     case Kind::Rank:
       return elimination_.message();
     case Kind::Invariant:

@@ -21,26 +21,19 @@ WideError translate(kernel::KernelFailure failure) {
   throw InternalFault("unknown kernel failure");
 }
 
-// Debug names and messages of WideError, in declared order.
-constexpr const char* WIDE_ERROR_NAMES[] = {
-    "NonPositiveDenominator", "DivisionByZero", "Overflow", "DimensionMismatch", "InvalidDomain", "InvalidScaling",
-};
-constexpr const char* WIDE_ERROR_MESSAGES[] = {
-    "denominator must be positive", "division by zero",          "wide arithmetic capacity exceeded",
-    "dimension mismatch",           "invalid mathematical domain", "invalid exact scaling relation",
-};
-
-std::size_t position(WideError error) {
-  auto index = static_cast<std::size_t>(error);
-  ensure(index < std::size(WIDE_ERROR_NAMES), "unknown WideError");
-  return index;
-}
-
 }  // namespace
 
-std::string message(WideError error) { return WIDE_ERROR_MESSAGES[position(error)]; }
-
-void debug_write(debug::Writer& out, WideError error) { out.unit(WIDE_ERROR_NAMES[position(error)]); }
+std::string WideError::message() const {
+  switch (kind()) {
+    case Kind::NonPositiveDenominator: return "denominator must be positive";
+    case Kind::DivisionByZero: return "division by zero";
+    case Kind::Overflow: return "wide arithmetic capacity exceeded";
+    case Kind::DimensionMismatch: return "dimension mismatch";
+    case Kind::InvalidDomain: return "invalid mathematical domain";
+    case Kind::InvalidScaling: return "invalid exact scaling relation";
+  }
+  throw InternalFault("unknown WideError");
+}
 
 // The kernels answer only reduced pairs with positive denominators, so a
 // successful pair becomes a Rational128 without further checks.

@@ -22,27 +22,50 @@
 
 #include "arithmetic/rational128.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/int128.hpp"
 #include "support/result.hpp"
 
 namespace quorvatrine {
 
-// The error of the 128-bit layer; higher modules wrap it unchanged.
-enum class WideError : std::uint8_t {
-  NonPositiveDenominator,
-  DivisionByZero,
-  Overflow,
-  DimensionMismatch,
-  InvalidDomain,
-  InvalidScaling,
+namespace kinds {
+QUORVATRINE_ENUM(WideError, NonPositiveDenominator, DivisionByZero, Overflow, DimensionMismatch, InvalidDomain,
+                 InvalidScaling);
+}  // namespace kinds
+
+// The error of the 128-bit layer; higher modules wrap it unchanged. Its debug
+// text is the variant name.
+class WideError : public errors::Fieldless<kinds::WideError> {
+ public:
+  using Kind = kinds::WideError;
+  using Variant::Variant;
+
+  static const WideError NonPositiveDenominator;
+  static const WideError DivisionByZero;
+  static const WideError Overflow;
+  static const WideError DimensionMismatch;
+  static const WideError InvalidDomain;
+  static const WideError InvalidScaling;
+
+  std::string message() const;
+
+  friend bool operator==(const WideError&, const WideError&) = default;
+
+ private:
+  template <Kind K>
+  static constexpr WideError of() { return make<WideError, K>(); }
 };
 
-std::string message(WideError error);
-void debug_write(debug::Writer& out, WideError error);
+inline constexpr WideError WideError::NonPositiveDenominator = of<Kind::NonPositiveDenominator>();
+inline constexpr WideError WideError::DivisionByZero = of<Kind::DivisionByZero>();
+inline constexpr WideError WideError::Overflow = of<Kind::Overflow>();
+inline constexpr WideError WideError::DimensionMismatch = of<Kind::DimensionMismatch>();
+inline constexpr WideError WideError::InvalidDomain = of<Kind::InvalidDomain>();
+inline constexpr WideError WideError::InvalidScaling = of<Kind::InvalidScaling>();
 
 class Rational128 {
  public:
-  using Raw = arithmetic::rational128::Rational128;
+  using Raw = arithmetic::rational128::Fraction;
 
   static const Rational128 ZERO;
   static const Rational128 ONE;
@@ -52,7 +75,7 @@ class Rational128 {
   // n/d in lowest terms; NonPositiveDenominator when d < 1 (a negative
   // denominator is refused, not normalised).
   static Result<Rational128, WideError> create(i128 numerator, i128 denominator);
-  static constexpr Rational128 from_i128(i128 value) { return Rational128(Raw{value, 1}); }
+  static constexpr Rational128 from_integer(i128 value) { return Rational128(Raw{value, 1}); }
 
   constexpr i128 numerator() const { return raw_.n; }
   constexpr i128 denominator() const { return raw_.d; }
@@ -80,8 +103,8 @@ class Rational128 {
   Raw raw_;
 };
 
-inline constexpr Rational128 Rational128::ZERO = Rational128::from_i128(0);
-inline constexpr Rational128 Rational128::ONE = Rational128::from_i128(1);
+inline constexpr Rational128 Rational128::ZERO = Rational128::from_integer(0);
+inline constexpr Rational128 Rational128::ONE = Rational128::from_integer(1);
 
 // "-6" for an integer, else "2/15".
 std::string to_string(const Rational128& value);

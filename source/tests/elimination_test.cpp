@@ -281,10 +281,10 @@ TEST(EliminationText, DebugTextsByDeclaredNames) {
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     auto step = static_cast<EliminationStep>(i);
     EXPECT_EQ(debug_text(step), steps[i]);
-    EXPECT_EQ(message(step), steps[i]);
+    EXPECT_EQ(variant_name(step), steps[i]);
   }
   EXPECT_EQ(debug_text(EliminationScratch::Index), "Index");
-  EXPECT_EQ(message(EliminationScratch::Rational), "Rational");
+  EXPECT_EQ(variant_name(EliminationScratch::Rational), "Rational");
   EXPECT_THROW((void)EliminationError::not_square().step(), InternalFault);
   EXPECT_THROW((void)RankVerdict::verified().rejection(), InternalFault);
 }

@@ -21,7 +21,7 @@ Rational128 q(i128 numerator, i128 denominator = 1) { return *Rational128::creat
 
 Wides wides(std::initializer_list<i128> values) {
   Wides out;
-  for (i128 v : values) out.push_back(Rational128::from_i128(v));
+  for (i128 v : values) out.push_back(Rational128::from_integer(v));
   return out;
 }
 

@@ -218,7 +218,7 @@ TEST(KernelBasis, LayoutAndBoundaryRanks) {
   EXPECT_EQ(solve::kernel_basis_into(SIZE_MAX, {}, {}).error(), SolveError::arithmetic(WideError::Overflow));
 
   const std::vector<std::size_t> zero = {0};
-  const std::vector<Rational128> most_negative = {Rational128::from_i128(I128_MIN)};
+  const std::vector<Rational128> most_negative = {Rational128::from_integer(I128_MIN)};
   std::vector<Rational128> two(2);
   EXPECT_EQ(solve::kernel_basis_into(2, {zero, zero, most_negative}, two).error(),
             SolveError::arithmetic(WideError::Overflow));

@@ -17,9 +17,9 @@ constexpr std::int64_t I64_MAX = std::numeric_limits<std::int64_t>::max();
 Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
 
 TEST(Error, MessagesAndDebugTexts) {
-  EXPECT_EQ(message(Error::DimensionMismatch), "dimension mismatch");
-  EXPECT_EQ(message(Error::InvalidDomain), "invalid mathematical domain");
-  EXPECT_EQ(message(Error::Overflow), "arithmetic overflow");
+  EXPECT_EQ(Error::DimensionMismatch.message(), "dimension mismatch");
+  EXPECT_EQ(Error::InvalidDomain.message(), "invalid mathematical domain");
+  EXPECT_EQ(Error::Overflow.message(), "arithmetic overflow");
   EXPECT_EQ(debug_text(Error::DimensionMismatch), "DimensionMismatch");
   EXPECT_EQ(debug_text(Error::InvalidDomain), "InvalidDomain");
   EXPECT_EQ(debug_text(Error::Overflow), "Overflow");

@@ -85,14 +85,14 @@ TEST(ScaledCertificate, ShapeAndDomainChecksInOrder) {
 TEST(ScaledCertificate, OverflowAtTheStepWhereItHappens) {
   // Every scaling holds; only shift·shift = 2^128 leaves 128 bits.
   const i128 big = i128{1} << 64;
-  const Wides a{Rational128::from_i128(big)}, none;
-  EXPECT_EQ(verify_scaled_wide_positive_factor(view(1, 1, a), view(1, 0, none), Rational128::from_i128(big), 1,
+  const Wides a{Rational128::from_integer(big)}, none;
+  EXPECT_EQ(verify_scaled_wide_positive_factor(view(1, 1, a), view(1, 0, none), Rational128::from_integer(big), 1,
                                                view(1, 1, a), view(1, 0, none), big)
                 .error(),
             WideError::Overflow);
   // shift·s·s leaves 128 bits before any entry is looked at.
   const Wides one{q(1)};
-  EXPECT_EQ(verify_scaled_wide_positive_factor(view(1, 1, one), view(1, 0, none), Rational128::from_i128(big), big,
+  EXPECT_EQ(verify_scaled_wide_positive_factor(view(1, 1, one), view(1, 0, none), Rational128::from_integer(big), big,
                                                view(1, 1, one), view(1, 0, none), 1)
                 .error(),
             WideError::Overflow);

@@ -63,8 +63,8 @@ Result<Rational128, WideError> apply(Op op, const Rational128& a, const Rational
 }
 
 TEST(Rational128Arithmetic, ExactResultsAndWhichStepOverflows) {
-  const Rational128 max = Rational128::from_i128(I128_MAX);
-  const Rational128 min = Rational128::from_i128(I128_MIN);
+  const Rational128 max = Rational128::from_integer(I128_MAX);
+  const Rational128 min = Rational128::from_integer(I128_MIN);
   struct Case {
     const char* name;
     Op op;
@@ -114,7 +114,7 @@ TEST(Rational128Arithmetic, ExactResultsAndWhichStepOverflows) {
   auto sum = q(1, 6).checked_sub(q(1, 10))->checked_add(q(1, 15));
   EXPECT_EQ(to_string(*sum), "2/15");
   EXPECT_EQ(min.checked_neg().error(), WideError::Overflow);
-  EXPECT_EQ(*max.checked_neg(), Rational128::from_i128(I128_MIN + 1));
+  EXPECT_EQ(*max.checked_neg(), Rational128::from_integer(I128_MIN + 1));
   EXPECT_EQ(*q(-3, 4).checked_neg(), q(3, 4));
 }
 
@@ -129,7 +129,7 @@ TEST(Rational128Order, DecidesCloseValuesWhoseCrossProductsOverflow) {
   EXPECT_EQ(left.partial_cmp(right), std::partial_ordering::greater);
   EXPECT_LT(Rational128::ZERO, q(1, I128_MAX));
   EXPECT_GT(Rational128::ZERO, q(-1, I128_MAX));
-  EXPECT_GT(Rational128::ZERO, Rational128::from_i128(I128_MIN));
+  EXPECT_GT(Rational128::ZERO, Rational128::from_integer(I128_MIN));
   EXPECT_EQ(std::max(q(1, 3), q(1, 2)), q(1, 2));
 }
 
@@ -278,8 +278,8 @@ TEST(WideErrorText, MessagesAndDebugNamesInDeclaredOrder) {
   const char* names[] = {"NonPositiveDenominator", "DivisionByZero", "Overflow",
                          "DimensionMismatch",      "InvalidDomain",  "InvalidScaling"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(static_cast<std::size_t>(cases[i].first), i);
-    EXPECT_EQ(message(cases[i].first), cases[i].second);
+    EXPECT_EQ(static_cast<std::size_t>(cases[i].first.kind()), i);
+    EXPECT_EQ(cases[i].first.message(), cases[i].second);
     EXPECT_EQ(debug_text(cases[i].first), names[i]);
   }
 }

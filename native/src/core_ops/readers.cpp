@@ -37,7 +37,7 @@ Result<i128, OperationError> integer_text(std::string_view text) {
 
 Result<Rational128, OperationError> parse_exact_rational(const json::Value& value) {
   if (const std::string* number = value.number_text()) {
-    if (auto integer = safe_integer(*number)) return Rational128::from_i128(*integer);
+    if (auto integer = safe_integer(*number)) return Rational128::from_integer(*integer);
   } else if (const std::string* text = value.as_string()) {
     std::string_view numerator_text = *text;
     std::string_view denominator_text = "1";

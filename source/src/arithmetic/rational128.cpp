@@ -31,19 +31,19 @@ std::int64_t gcd64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(gcd(int128::magnitude(a), int128::magnitude(b)));
 }
 
-Rational128 narrow_add_sub(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, bool subtract) {
+Fraction narrow_add_sub(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, bool subtract) {
   std::int64_t g = b == d ? b : gcd64(b, d);
   i128 p = static_cast<i128>(a) * quotient(d, g);
   i128 q = static_cast<i128>(c) * quotient(b, g);
   i128 t = subtract ? p - q : p + q;
   auto g2 = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(g)));
-  return Rational128{exact_quotient(t, g2), static_cast<i128>(quotient(b, g)) * quotient(d, g2)};
+  return Fraction{exact_quotient(t, g2), static_cast<i128>(quotient(b, g)) * quotient(d, g2)};
 }
 
-Rational128 narrow_mul(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+Fraction narrow_mul(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
   std::int64_t g1 = gcd64(a, d);
   std::int64_t g2 = gcd64(c, b);
-  return Rational128{static_cast<i128>(quotient(a, g1)) * quotient(c, g2),
+  return Fraction{static_cast<i128>(quotient(a, g1)) * quotient(c, g2),
                      static_cast<i128>(quotient(b, g2)) * quotient(d, g1)};
 }
 
@@ -77,7 +77,7 @@ std::strong_ordering compare_by_continued_fraction(u128 a, u128 b, u128 c, u128 
 
 }  // namespace
 
-void debug_write(debug::Writer& out, const Rational128& value) {
+void debug_write(debug::Writer& out, const Fraction& value) {
   out.record("Rational128", debug::field("n", value.n), debug::field("d", value.d));
 }
 
@@ -85,7 +85,7 @@ KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
   if (b == 1 && d == 1) {
     auto sum = subtract ? int128::sub(a, c) : int128::add(a, c);
     if (!sum) return overflow();
-    return Rational128{*sum, 1};
+    return Fraction{*sum, 1};
   }
   if (all_fit_64(a, b, c, d)) {
     return narrow_add_sub(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
@@ -104,14 +104,14 @@ KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
   i128 g2 = as_signed(gcd(int128::magnitude(*t), g1));
   auto denominator = int128::mul(exact_quotient(b, g), exact_quotient(d, g2));
   if (!denominator) return overflow();
-  return Rational128{exact_quotient(*t, g2), *denominator};
+  return Fraction{exact_quotient(*t, g2), *denominator};
 }
 
 KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
   if (b == 1 && d == 1) {
     auto product = int128::mul(a, c);
     if (!product) return overflow();
-    return Rational128{*product, 1};
+    return Fraction{*product, 1};
   }
   if (all_fit_64(a, b, c, d)) {
     return narrow_mul(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
@@ -125,12 +125,12 @@ KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
   if (!numerator) return overflow();
   auto denominator = int128::mul(exact_quotient(b, as_signed(g2)), exact_quotient(d, as_signed(g1)));
   if (!denominator) return overflow();
-  return Rational128{*numerator, *denominator};
+  return Fraction{*numerator, *denominator};
 }
 
 KernelResult div(i128 a, i128 b, i128 c, i128 d) {
   if (c == 0) return fail(KernelFailure::DivisionByZero);
-  if (a == 0) return Rational128{0, 1};
+  if (a == 0) return Fraction{0, 1};
   u128 ma = int128::magnitude(a);
   u128 mb = int128::magnitude(b);
   u128 mc = int128::magnitude(c);
@@ -151,7 +151,7 @@ KernelResult div(i128 a, i128 b, i128 c, i128 d) {
     return overflow();
   }
   if (!fits_signed(*denominator)) return overflow();
-  return Rational128{n, as_signed(*denominator)};
+  return Fraction{n, as_signed(*denominator)};
 }
 
 std::strong_ordering compare(i128 a, i128 b, i128 c, i128 d) {

@@ -1,6 +1,6 @@
 // Kernels of 128-bit rational arithmetic on raw (numerator, denominator) pairs.
 //
-// `Rational128` here is the bare pair that the `quorvatrine::Rational128`
+// `Fraction` is the bare pair that the `quorvatrine::Rational128`
 // value type wraps. The kernels assume the wrapper's invariants: denominators
 // positive, every pair in lowest terms. add_sub, mul and div answer a reduced
 // pair with a positive denominator, or a KernelFailure as soon as one
@@ -22,18 +22,18 @@ class Writer;
 namespace quorvatrine::arithmetic::rational128 {
 
 // A numerator over a denominator, as stored inside quorvatrine::Rational128.
-struct Rational128 {
+struct Fraction {
   i128 n = 0;
   i128 d = 1;
-  friend constexpr bool operator==(const Rational128&, const Rational128&) = default;
+  friend constexpr bool operator==(const Fraction&, const Fraction&) = default;
 };
 
-void debug_write(debug::Writer& out, const Rational128& value);
+void debug_write(debug::Writer& out, const Fraction& value);
 
 // Why a kernel gave no pair. The wrappers translate it to a WideError.
 enum class KernelFailure : std::uint8_t { Overflow, NonPositiveDenominator, DivisionByZero, InvalidDomain };
 
-using KernelResult = Result<Rational128, KernelFailure>;
+using KernelResult = Result<Fraction, KernelFailure>;
 
 namespace detail {
 

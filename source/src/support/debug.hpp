@@ -136,11 +136,14 @@ void debug_write(Writer& out, T number) {
 
 inline void debug_write(Writer& out, bool flag) { out.raw(flag ? "true" : "false"); }
 
+// Lists of items that have debug texts themselves.
 template <class T>
+  requires requires(Writer& out, const T& item) { debug_write(out, item); }
 void debug_write(Writer& out, std::span<const T> items) {
   out.list(items);
 }
 template <class T>
+  requires requires(Writer& out, const T& item) { debug_write(out, item); }
 void debug_write(Writer& out, const std::vector<T>& items) {
   out.list(std::span<const T>(items));
 }

@@ -6,6 +6,7 @@
 // The checked helpers answer nothing instead of wrapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,5 +70,38 @@ inline constexpr u128 magnitude(i128 a) {
   return a < 0 ? static_cast<u128>(0) - static_cast<u128>(a) : static_cast<u128>(a);
 }
 
+// Bit length of a magnitude: the least b with x < 2^b (0 for 0).
+inline constexpr int bit_length(u128 x) {
+  auto high = static_cast<std::uint64_t>(x >> 64);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  auto low = static_cast<std::uint64_t>(x);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// Whether a value is a signed 64-bit value.
+inline constexpr bool fits_64(i128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
+
 }  // namespace int128
+
+// Checked arithmetic on lengths and counts: nothing when the exact value
+// does not fit a size.
+namespace sizes {
+
+inline constexpr std::optional<std::size_t> product(std::size_t a, std::size_t b) {
+  std::size_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline constexpr std::optional<std::size_t> sum(std::size_t a, std::size_t b) {
+  std::size_t r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+// n + n·n, the length of an order-n square with one extra row.
+inline constexpr std::optional<std::size_t> square_plus_order(std::size_t n) {
+  auto square = product(n, n);
+  return square ? sum(n, *square) : std::nullopt;
+}
+
+}  // namespace sizes
 }  // namespace quorvatrine

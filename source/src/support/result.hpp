@@ -91,3 +91,18 @@ class [[nodiscard]] Result<void, E> {
 };
 
 }  // namespace quorvatrine
+
+// QUORVATRINE_TRY(expr): the value of the Result `expr`, or, when it holds
+// an error, a return of that error from the enclosing function (whose error
+// type must be constructible from it). QUORVATRINE_TRY_AS(wrap, expr) returns
+// wrap(error) instead, for errors that a higher module wraps in its own.
+// Both evaluate `expr` once; a GNU statement expression, as in the verifier.
+#define QUORVATRINE_TRY(...) QUORVATRINE_TRY_AS(, __VA_ARGS__)
+#define QUORVATRINE_TRY_AS(wrap, ...)                                                        \
+  ({                                                                                         \
+    auto quorvatrine_try_result_ = (__VA_ARGS__);                                            \
+    if (!quorvatrine_try_result_.ok()) {                                                     \
+      return ::quorvatrine::fail(wrap(std::move(quorvatrine_try_result_).error()));          \
+    }                                                                                        \
+    std::move(quorvatrine_try_result_).value();                                              \
+  })
