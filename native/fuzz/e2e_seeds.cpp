@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e_cases.hpp"
+#include "case_table.hpp"
 
 namespace {
 

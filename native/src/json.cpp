@@ -367,22 +367,12 @@ const Value& Value::get(std::string_view key) const {
 
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
-std::string message(ParseError error) {
-  switch (error) {
-    case ParseError::Syntax: return "invalid JSON syntax";
-    case ParseError::InvalidUtf8: return "invalid UTF-8";
-    case ParseError::InvalidEscape: return "invalid string escape";
-    case ParseError::TooDeep: return "JSON nesting too deep";
-  }
-  throw InternalFault("unknown ParseError");
-}
-
-void debug_write(debug::Writer& out, ParseError error) {
-  switch (error) {
-    case ParseError::Syntax: return out.unit("Syntax");
-    case ParseError::InvalidUtf8: return out.unit("InvalidUtf8");
-    case ParseError::InvalidEscape: return out.unit("InvalidEscape");
-    case ParseError::TooDeep: return out.unit("TooDeep");
+std::string ParseError::message() const {
+  switch (kind()) {
+    case Kind::Syntax: return "invalid JSON syntax";
+    case Kind::InvalidUtf8: return "invalid UTF-8";
+    case Kind::InvalidEscape: return "invalid string escape";
+    case Kind::TooDeep: return "JSON nesting too deep";
   }
   throw InternalFault("unknown ParseError");
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 
 namespace quorvatrine::json {
@@ -160,16 +161,39 @@ inline Value::Value(const char* text) : data_(std::string(text)) {}
 inline Value::Value(Array items) : data_(std::move(items)) {}
 inline Value::Value(Object members) : data_(std::move(members)) {}
 
+namespace kinds {
+QUORVATRINE_ENUM(ParseError, Syntax, InvalidUtf8, InvalidEscape, TooDeep);
+}  // namespace kinds
+
 // Why a text is not accepted; the request front end does not report it.
-enum class ParseError : std::uint8_t {
-  Syntax,         // not JSON, or something after the value
-  InvalidUtf8,    // a byte sequence that is not strict UTF-8
-  InvalidEscape,  // an unknown escape or one that yields no character
-  TooDeep,        // nesting beyond MAX_DEPTH
+//   Syntax         not JSON, or something after the value
+//   InvalidUtf8    a byte sequence that is not strict UTF-8
+//   InvalidEscape  an unknown escape or one that yields no character
+//   TooDeep        nesting beyond MAX_DEPTH
+// Its debug text is the variant name.
+class ParseError : public errors::Fieldless<kinds::ParseError> {
+ public:
+  using Kind = kinds::ParseError;
+  using Variant::Variant;
+
+  static const ParseError Syntax;
+  static const ParseError InvalidUtf8;
+  static const ParseError InvalidEscape;
+  static const ParseError TooDeep;
+
+  [[nodiscard]] std::string message() const;
+
+  friend bool operator==(const ParseError&, const ParseError&) = default;
+
+ private:
+  template <Kind K>
+  static constexpr ParseError of() { return make<ParseError, K>(); }
 };
 
-std::string message(ParseError error);
-void debug_write(debug::Writer& out, ParseError error);
+inline constexpr ParseError ParseError::Syntax = of<Kind::Syntax>();
+inline constexpr ParseError ParseError::InvalidUtf8 = of<Kind::InvalidUtf8>();
+inline constexpr ParseError ParseError::InvalidEscape = of<Kind::InvalidEscape>();
+inline constexpr ParseError ParseError::TooDeep = of<Kind::TooDeep>();
 
 Result<Value, ParseError> parse(std::string_view text);
 

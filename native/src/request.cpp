@@ -2,12 +2,20 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "core_ops/dispatch.hpp"
 #include "io.hpp"
 #include "laws/dispatch.hpp"
 #include "profiles/dispatch.hpp"
 
 namespace quorvatrine::request {
+namespace {
+
+// A read failure answers the operating system's error text, without kind.
+NativeError read_failure(const io::OsError& error) { return native_error(error.message()); }
+
+}  // namespace
 
 NativeOutcome answer(std::string_view input) {
   if (input.size() > REQUEST_LIMIT) return fail(native_error("Request exceeds 256 KiB"));
@@ -27,9 +35,8 @@ NativeOutcome answer(std::string_view input) {
 }
 
 NativeOutcome dispatch() {
-  auto input = io::read_bounded(STDIN_FILENO, REQUEST_LIMIT + 1);
-  if (!input.ok()) return fail(native_error(input.error().message()));
-  return answer(*input);
+  std::string input = QUORVATRINE_TRY_AS(read_failure, io::read_bounded(STDIN_FILENO, REQUEST_LIMIT + 1));
+  return answer(input);
 }
 
 }  // namespace quorvatrine::request

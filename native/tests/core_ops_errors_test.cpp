@@ -2,19 +2,34 @@
 // that only the outermost type and variant choose.
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <optional>
 #include <string>
 
 #include "core_ops/dispatch.hpp"
 #include "core_ops/errors.hpp"
+#include "error.hpp"
 #include "gram_witness.hpp"
 #include "inertia.hpp"
+#include "schur_classify.hpp"
 #include "solve.hpp"
 
 namespace quorvatrine {
 namespace {
 
 using core_ops::error_kind;
+
+// A failure type that states neither kind rows nor "no kind" is refused at
+// compile time, so a forgotten row cannot pass as a failure without kind.
+struct UndeclaredFailure {
+  std::string message() const { return "undeclared"; }
+};
+static_assert(!OperationFailure<UndeclaredFailure>);
+static_assert(!std::constructible_from<OperationError, UndeclaredFailure>);
+static_assert(OperationFailure<MessageError> && OperationFailure<InvalidInput> && OperationFailure<IntegerTextError>);
+static_assert(OperationFailure<WideError> && OperationFailure<EliminationError> && OperationFailure<InertiaError>);
+static_assert(OperationFailure<SolveError> && OperationFailure<GramWitnessError> && OperationFailure<Error> &&
+              OperationFailure<ShellError>);
 
 TEST(OperationError, KeepsTheTextAndTheConcreteType) {
   OperationError message = MessageError("list exceeds 24 entries");
@@ -67,6 +82,8 @@ TEST(OperationError, KindTable) {
       {SolveError::arithmetic(WideError::Overflow), std::nullopt},
       {SolveError::dimension_mismatch(), std::nullopt},
       {GramWitnessError::arithmetic(WideError::Overflow), std::nullopt},
+      {ShellError::arithmetic(WideError::Overflow), std::nullopt},
+      {Error::Overflow, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.kind(), c.kind) << c.error.message();
 }

@@ -2,60 +2,20 @@
 // checked against GMP rationals: ranks by textbook Gaussian elimination, and
 // every solution, obstruction, kernel, factorisation and witness by its
 // defining identity.
-#include <gmp.h>
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "gmp_rational.hpp"
 #include "json.hpp"
 #include "request.hpp"
 
 namespace quorvatrine {
 namespace {
 
-// An owned GMP rational.
-class Q {
- public:
-  Q() { mpq_init(value_); }
-  explicit Q(long n, unsigned long d = 1) : Q() {
-    mpq_set_si(value_, n, d);
-    mpq_canonicalize(value_);
-  }
-  explicit Q(const std::string& text) : Q() {
-    EXPECT_EQ(mpq_set_str(value_, text.c_str(), 10), 0) << text;
-    mpq_canonicalize(value_);
-  }
-  Q(const Q& other) : Q() { mpq_set(value_, other.value_); }
-  Q& operator=(const Q& other) {
-    mpq_set(value_, other.value_);
-    return *this;
-  }
-  ~Q() { mpq_clear(value_); }
-
-  std::string text() const {
-    std::vector<char> buffer(mpz_sizeinbase(mpq_numref(value_), 10) + mpz_sizeinbase(mpq_denref(value_), 10) + 3);
-    return mpq_get_str(buffer.data(), 10, value_);
-  }
-  int sign() const { return mpq_sgn(value_); }
-
-  friend Q operator+(const Q& a, const Q& b) { return apply(mpq_add, a, b); }
-  friend Q operator-(const Q& a, const Q& b) { return apply(mpq_sub, a, b); }
-  friend Q operator*(const Q& a, const Q& b) { return apply(mpq_mul, a, b); }
-  friend Q operator/(const Q& a, const Q& b) { return apply(mpq_div, a, b); }
-  friend bool operator==(const Q& a, const Q& b) { return mpq_equal(a.value_, b.value_) != 0; }
-
- private:
-  static Q apply(void (*operation)(mpq_ptr, mpq_srcptr, mpq_srcptr), const Q& a, const Q& b) {
-    Q result;
-    operation(result.value_, a.value_, b.value_);
-    return result;
-  }
-  mpq_t value_;
-};
-
+using Q = testing::GmpRational;
 using Vector = std::vector<Q>;
 using Matrix = std::vector<Vector>;
 

@@ -19,7 +19,7 @@ Result<void, WideError> Rational128Accumulator::accumulate(const Rational128& te
     term_multiplier = denominator_ / term.denominator();
   } else {
     u128 g = arithmetic::rational128::gcd(int128::magnitude(denominator_), int128::magnitude(term.denominator()));
-    if (g >= static_cast<u128>(I128_MAX) + 1) return fail(WideError::Overflow);
+    if (!int128::fits_signed(g)) return fail(WideError::Overflow);
     own_multiplier = term.denominator() / static_cast<i128>(g);
     term_multiplier = denominator_ / static_cast<i128>(g);
   }

@@ -26,11 +26,9 @@ Result<bool, SolveError> visit_response(const LinearSystem& system, std::span<co
       value = alpha[*k];
     } else {
       for (std::size_t k = 0; k < r; ++k) {
-        auto term = alpha[k].checked_mul(certificate.coefficients[k * free_count + t]);
-        if (!term) return arithmetic(term.error());
-        auto next = value.checked_add(*term);
-        if (!next) return arithmetic(next.error());
-        value = *next;
+        Rational128 term = QUORVATRINE_TRY_AS(SolveError::arithmetic,
+                                              alpha[k].checked_mul(certificate.coefficients[k * free_count + t]));
+        value = QUORVATRINE_TRY_AS(SolveError::arithmetic, value.checked_add(term));
       }
       ++t;
     }
@@ -44,12 +42,9 @@ Result<bool, SolveError> visit_response(const LinearSystem& system, std::span<co
 Result<CanonicalWorkspaceSize, SolveError> canonical_workspace_size(std::size_t columns, std::size_t rank) {
   if (rank > columns) return dimension_mismatch();
   if (rank == columns) return CanonicalWorkspaceSize{rank, 0};
-  std::size_t square;
-  std::size_t total;
-  if (__builtin_mul_overflow(rank, rank, &square) || __builtin_add_overflow(rank, square, &total)) {
-    return arithmetic(WideError::Overflow);
-  }
-  return CanonicalWorkspaceSize{total, rank};
+  auto total = sizes::square_plus_order(rank);
+  if (!total) return arithmetic(WideError::Overflow);
+  return CanonicalWorkspaceSize{*total, rank};
 }
 
 Result<SolveOutcome, SolveError> canonical_response_into(const LinearSystem& system, std::span<const Rational128> b,
@@ -60,10 +55,8 @@ Result<SolveOutcome, SolveError> canonical_response_into(const LinearSystem& sys
   if (!a.is_symmetric()) return arithmetic(WideError::InvalidDomain);
   std::size_t n = a.cols();
   std::size_t r = system.rank();
-  auto size = canonical_workspace_size(n, r);
-  if (!size) return fail(size.error());
-  if (alpha.size() != r || workspace.rationals.size() < size->rationals ||
-      workspace.indices.size() < size->indices) {
+  CanonicalWorkspaceSize size = QUORVATRINE_TRY(canonical_workspace_size(n, r));
+  if (alpha.size() != r || workspace.rationals.size() < size.rationals || workspace.indices.size() < size.indices) {
     return dimension_mismatch();
   }
 
@@ -82,33 +75,25 @@ Result<SolveOutcome, SolveError> canonical_response_into(const LinearSystem& sys
   std::size_t free_count = n - r;
   for (std::size_t row = 0; row < r; ++row) {
     for (std::size_t col = 0; col <= row; ++col) {
-      auto sum = checked_dot(certificate.coefficients.subspan(row * free_count, free_count),
-                             certificate.coefficients.subspan(col * free_count, free_count));
-      if (!sum) return arithmetic(sum.error());
-      if (row == col) {
-        auto shifted = sum->checked_add(Rational128::ONE);
-        if (!shifted) return arithmetic(shifted.error());
-        sum = *shifted;
-      }
-      g[row * r + col] = *sum;
-      g[col * r + row] = *sum;
+      auto left = certificate.coefficients.subspan(row * free_count, free_count);
+      auto right = certificate.coefficients.subspan(col * free_count, free_count);
+      Rational128 sum = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_dot(left, right));
+      if (row == col) sum = QUORVATRINE_TRY_AS(SolveError::arithmetic, sum.checked_add(Rational128::ONE));
+      g[row * r + col] = sum;
+      g[col * r + row] = sum;
     }
   }
   std::span<std::size_t> permutation = workspace.indices.first(r);
-  auto factored = solve::lu_factor_into(g, permutation);
-  if (!factored) return arithmetic(factored.error());
-  if (!*factored) return fail(SolveError::rank_certificate_rejected());
-  auto solved = solve::lu_solve_into(g, permutation, z, alpha);
-  if (!solved) return arithmetic(solved.error());
+  bool factored = QUORVATRINE_TRY_AS(SolveError::arithmetic, solve::lu_factor_into(g, permutation));
+  if (!factored) return fail(SolveError::rank_certificate_rejected());
+  QUORVATRINE_TRY_AS(SolveError::arithmetic, solve::lu_solve_into(g, permutation, z, alpha));
 
-  auto written = visit_response(system, alpha, [&](std::size_t i, const Rational128& value) {
+  QUORVATRINE_TRY(visit_response(system, alpha, [&](std::size_t i, const Rational128& value) {
     x[i] = value;
     return true;
-  });
-  if (!written) return fail(written.error());
-  auto checked = solve::check_solution(a, b, x);
-  if (!checked) return fail(checked.error());
-  if (!*checked) return fail(SolveError::rank_certificate_rejected());
+  }));
+  bool checked = QUORVATRINE_TRY(solve::check_solution(a, b, x));
+  if (!checked) return fail(SolveError::rank_certificate_rejected());
   return SolveOutcome::Consistent;
 }
 

@@ -21,7 +21,7 @@
 #include "support/result.hpp"
 #include "wide.hpp"
 
-namespace quorvatrine::canonical_response {
+namespace quorvatrine {
 
 // Caller scratch: rationals hold z (r) and then the LU factors of I + C Cᵀ
 // (r²); indices hold that factorisation's permutation (r).
@@ -36,6 +36,8 @@ struct CanonicalWorkspaceSize {
   std::size_t indices = 0;
   friend bool operator==(const CanonicalWorkspaceSize&, const CanonicalWorkspaceSize&) = default;
 };
+
+namespace canonical_response {
 
 // DimensionMismatch when r > n; Arithmetic(Overflow) when a length does not fit.
 Result<CanonicalWorkspaceSize, SolveError> canonical_workspace_size(std::size_t columns, std::size_t rank);
@@ -52,4 +54,5 @@ Result<bool, SolveError> check_canonical_response(const LinearSystem& system, st
                                                   std::span<const Rational128> x,
                                                   std::span<const Rational128> alpha);
 
-}  // namespace quorvatrine::canonical_response
+}  // namespace canonical_response
+}  // namespace quorvatrine

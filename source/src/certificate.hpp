@@ -17,19 +17,13 @@
 #include "error.hpp"
 #include "matrix.hpp"
 #include "rational.hpp"
-#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 
 namespace quorvatrine {
 
-// What a certificate check established.
-enum class Verdict : std::uint8_t {
-  Certified,
-  Refuted,
-  Inconclusive,
-};
-
-void debug_write(debug::Writer& out, Verdict verdict);
+// What a certificate check established; its debug text is the variant name.
+QUORVATRINE_ENUM(Verdict, Certified, Refuted, Inconclusive);
 
 namespace certificate {
 

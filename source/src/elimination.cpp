@@ -29,7 +29,6 @@ std::string EliminationError::message() const {
 namespace elimination {
 namespace {
 
-constexpr u128 TWO_POW_127 = static_cast<u128>(1) << 127;
 
 using int128::bit_length;
 
@@ -51,7 +50,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
     for (std::size_t col = 0; col < cols; ++col) {
       i128 d = matrix.at(row, col).denominator();
       u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
-      if (g >= TWO_POW_127) return capacity(EliminationStep::RowScale);
+      if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
       if (divisor == 0 || lcm % divisor != 0) return invariant();
       auto next = int128::mul(d, lcm / divisor);
@@ -423,11 +422,7 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
         combination = bounded_combination(matrix, certificate, row, e, static_cast<i128>(entry_multiple),
                                           static_cast<i128>(coefficient_multiple));
       }
-      if (!combination) {
-        auto checked = checked_combination(matrix, certificate, row, e);
-        if (!checked) return fail(checked.error());
-        combination = *checked;
-      }
+      if (!combination) combination = QUORVATRINE_TRY(checked_combination(matrix, certificate, row, e));
       if (*combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
     }
     ++e;
@@ -474,9 +469,7 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
 }  // namespace
 
 Result<std::size_t, EliminationError> determinant_workspace_size(std::size_t order) {
-  auto square = sizes::product(order, order);
-  if (!square) return fail(EliminationError::size_overflow());
-  auto total = sizes::sum(order, *square);
+  auto total = sizes::square_plus_order(order);
   if (!total) return fail(EliminationError::size_overflow());
   return *total;
 }
@@ -485,22 +478,19 @@ Result<Rational128, EliminationError> determinant_with_workspace(const Rational1
                                                                  std::span<i128> integers) {
   if (matrix.rows() != matrix.cols()) return fail(EliminationError::not_square());
   std::size_t n = matrix.rows();
-  auto required = determinant_workspace_size(n);
-  if (!required) return fail(required.error());
-  if (integers.size() < *required) {
-    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, *required, integers.size()));
+  std::size_t required = QUORVATRINE_TRY(determinant_workspace_size(n));
+  if (integers.size() < required) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, required, integers.size()));
   }
   std::size_t square = n * n;
   std::span<i128> cleared = integers.first(square);
   std::span<i128> multipliers = integers.subspan(square, n);
-  auto scaled = clear_denominators(matrix, cleared, multipliers);
-  if (!scaled) return fail(scaled.error());
-  auto echelon = eliminate(cleared, n, n, {}, {});
-  if (!echelon) return fail(echelon.error());
-  if (echelon->rank < n) return Rational128::ZERO;
+  QUORVATRINE_TRY(clear_denominators(matrix, cleared, multipliers));
+  Echelon echelon = QUORVATRINE_TRY(eliminate(cleared, n, n, {}, {}));
+  if (echelon.rank < n) return Rational128::ZERO;
 
-  i128 numerator = echelon->last_pivot;
-  if (echelon->odd_swaps) {
+  i128 numerator = echelon.last_pivot;
+  if (echelon.odd_swaps) {
     auto negated = int128::neg(numerator);
     if (!negated) return capacity(EliminationStep::DeterminantRecovery);
     numerator = *negated;
@@ -508,7 +498,7 @@ Result<Rational128, EliminationError> determinant_with_workspace(const Rational1
   i128 denominator = 1;
   for (i128 multiplier : multipliers) {
     u128 g = arithmetic::rational128::gcd(int128::magnitude(numerator), int128::magnitude(multiplier));
-    if (g >= TWO_POW_127) return capacity(EliminationStep::DeterminantRecovery);
+    if (!int128::fits_signed(g)) return capacity(EliminationStep::DeterminantRecovery);
     i128 divisor = static_cast<i128>(g);
     if (divisor == 0 || numerator % divisor != 0 || multiplier % divisor != 0) return invariant();
     numerator /= divisor;
@@ -532,11 +522,9 @@ Result<bool, EliminationError> is_nonsingular_with_workspace(const Rational128Ma
     return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, *square, integers.size()));
   }
   std::span<i128> cleared = integers.first(*square);
-  auto scaled = clear_denominators(matrix, cleared, {});
-  if (!scaled) return fail(scaled.error());
-  auto echelon = eliminate(cleared, n, n, {}, {});
-  if (!echelon) return fail(echelon.error());
-  return echelon->rank == n;
+  QUORVATRINE_TRY(clear_denominators(matrix, cleared, {}));
+  Echelon echelon = QUORVATRINE_TRY(eliminate(cleared, n, n, {}, {}));
+  return echelon.rank == n;
 }
 
 Result<RankWorkspaceSize, EliminationError> rank_workspace_size(std::size_t rows, std::size_t cols) {
@@ -553,44 +541,38 @@ Result<RankCertificate, EliminationError> rank_with_certificate(const Rational12
                                                                 RankWorkspace workspace) {
   std::size_t rows = matrix.rows();
   std::size_t cols = matrix.cols();
-  auto size = rank_workspace_size(rows, cols);
-  if (!size) return fail(size.error());
-  if (workspace.integers.size() < size->integers) {
-    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, size->integers,
+  RankWorkspaceSize size = QUORVATRINE_TRY(rank_workspace_size(rows, cols));
+  if (workspace.integers.size() < size.integers) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Integer, size.integers,
                                                          workspace.integers.size()));
   }
-  if (workspace.indices.size() < size->indices) {
-    return fail(EliminationError::insufficient_workspace(EliminationScratch::Index, size->indices,
+  if (workspace.indices.size() < size.indices) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Index, size.indices,
                                                          workspace.indices.size()));
   }
-  if (workspace.rationals.size() < size->rationals) {
-    return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, size->rationals,
+  if (workspace.rationals.size() < size.rationals) {
+    return fail(EliminationError::insufficient_workspace(EliminationScratch::Rational, size.rationals,
                                                          workspace.rationals.size()));
   }
-  if (size->integers == 0) return RankCertificate{};
+  if (size.integers == 0) return RankCertificate{};
 
   std::size_t m = rows < cols ? rows : cols;
   std::span<std::size_t> row_order = workspace.indices.first(rows);
   std::span<std::size_t> pivot_columns = workspace.indices.subspan(rows, m);
   for (std::size_t i = 0; i < rows; ++i) row_order[i] = i;
-  std::span<i128> cleared = workspace.integers.first(size->integers);
-  auto scaled = clear_denominators(matrix, cleared, {});
-  if (!scaled) return fail(scaled.error());
-  auto echelon = eliminate(cleared, rows, cols, row_order, pivot_columns);
-  if (!echelon) return fail(echelon.error());
-  std::size_t r = echelon->rank;
+  std::span<i128> cleared = workspace.integers.first(size.integers);
+  QUORVATRINE_TRY(clear_denominators(matrix, cleared, {}));
+  std::size_t r = QUORVATRINE_TRY(eliminate(cleared, rows, cols, row_order, pivot_columns)).rank;
 
   auto coefficient_count = sizes::product(r, cols - r);
   if (!coefficient_count) return fail(EliminationError::size_overflow());
   std::span<Rational128> coefficients = workspace.rationals.first(*coefficient_count);
-  auto dependencies = dependency_coefficients(cleared, cols, r, pivot_columns.first(r), coefficients);
-  if (!dependencies) return fail(dependencies.error());
+  QUORVATRINE_TRY(dependency_coefficients(cleared, cols, r, pivot_columns.first(r), coefficients));
 
   RankCertificate certificate{row_order.first(r), pivot_columns.first(r), coefficients};
-  auto verdict = check_rank_certificate(
-      matrix, certificate, workspace.rationals.subspan(*coefficient_count, size->rationals - *coefficient_count));
-  if (!verdict) return fail(verdict.error());
-  if (!verdict->is_verified()) return invariant();
+  RankVerdict verdict = QUORVATRINE_TRY(check_rank_certificate(
+      matrix, certificate, workspace.rationals.subspan(*coefficient_count, size.rationals - *coefficient_count)));
+  if (!verdict.is_verified()) return invariant();
   return certificate;
 }
 
@@ -609,10 +591,9 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
   MinorPrefix prefix = bounded_minor_prefix(minor, r);
-  auto nonsingular = prefix.nonsingular ? Result<bool, EliminationError>(*prefix.nonsingular)
-                                        : minor_is_nonsingular(minor, r, prefix.column);
-  if (!nonsingular) return fail(nonsingular.error());
-  if (!*nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
+  bool nonsingular =
+      prefix.nonsingular ? *prefix.nonsingular : QUORVATRINE_TRY(minor_is_nonsingular(minor, r, prefix.column));
+  if (!nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
   return check_column_span(matrix, certificate);
 }
 

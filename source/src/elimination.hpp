@@ -45,9 +45,11 @@ QUORVATRINE_ENUM(EliminationScratch, Integer, Index, Rational);
 QUORVATRINE_ENUM(EliminationStep, RowScale, ClearedEntry, EliminationProduct, EliminationDifference,
                  EliminationQuotient, DeterminantRecovery, RankDependency, MinorVerification, SpanVerification);
 
-// InsufficientWorkspace { scratch: Integer, required: 4, available: 3 }
+// The workspace slice that was too short, named by its module's own scratch
+// enumeration: InsufficientWorkspace { scratch: Integer, required: 4, available: 3 }
+template <class Scratch>
 struct WorkspaceShortfall {
-  EliminationScratch scratch;
+  Scratch scratch;
   std::size_t required;
   std::size_t available;
   auto fields() const {
@@ -62,7 +64,8 @@ QUORVATRINE_ENUM(EliminationError, NotSquare, SizeOverflow, InsufficientWorkspac
 }  // namespace kinds
 
 class EliminationError
-    : public errors::Variant<kinds::EliminationError, errors::None, errors::None, WorkspaceShortfall,
+    : public errors::Variant<kinds::EliminationError, errors::None, errors::None,
+                             WorkspaceShortfall<EliminationScratch>,
                              errors::Wraps<EliminationStep>, errors::None> {
  public:
   using Kind = kinds::EliminationError;
@@ -72,7 +75,8 @@ class EliminationError
   static EliminationError size_overflow() { return make<EliminationError, Kind::SizeOverflow>(); }
   static EliminationError insufficient_workspace(EliminationScratch scratch, std::size_t required,
                                                  std::size_t available) {
-    return make<EliminationError, Kind::InsufficientWorkspace>(WorkspaceShortfall{scratch, required, available});
+    return make<EliminationError, Kind::InsufficientWorkspace>(
+        WorkspaceShortfall<EliminationScratch>{scratch, required, available});
   }
   static EliminationError capacity(EliminationStep step) {
     return make<EliminationError, Kind::Capacity>(errors::Wraps<EliminationStep>{step});

@@ -17,7 +17,7 @@
 #include "support/int128.hpp"
 #include "support/result.hpp"
 
-namespace quorvatrine::gram {
+namespace quorvatrine {
 
 // [[aa, ab], [ab, bb]] of two integer vectors.
 struct WeightedGram {
@@ -37,6 +37,8 @@ struct RationalWeightedGram {
   // aa·bb − ab², checked.
   Result<Rational, Error> determinant() const;
 };
+
+namespace gram {
 
 // Σ w_i·(a_i·b_i).
 Result<i128, Error> weighted_inner_product(std::span<const std::int64_t> w, std::span<const std::int64_t> a,
@@ -67,4 +69,5 @@ Result<Rational, Error> rational_nonnegative_gram_determinant(std::span<const Ra
                                                               std::span<const Rational> a,
                                                               std::span<const Rational> b);
 
-}  // namespace quorvatrine::gram
+}  // namespace gram
+}  // namespace quorvatrine

@@ -15,51 +15,44 @@
 #include <span>
 #include <string>
 
-#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 
+namespace kinds {
+QUORVATRINE_ENUM(GramWitnessError, DimensionMismatch, InsufficientScratch, MissingStrictWitness, AsymmetricBackground,
+                 WitnessMismatch, Arithmetic);
+}  // namespace kinds
+
 // The error of the Gram witnesses. Arithmetic carries the WideError of the
 // failed step, prints that error's message alone and gives it as its source.
-class GramWitnessError {
+// Debug texts: WitnessMismatch, Arithmetic(Overflow).
+class GramWitnessError : public errors::Variant<kinds::GramWitnessError, errors::None, errors::None, errors::None,
+                                                errors::None, errors::None, errors::Wraps<WideError>> {
  public:
-  enum class Kind : std::uint8_t {
-    DimensionMismatch,
-    InsufficientScratch,
-    MissingStrictWitness,
-    AsymmetricBackground,
-    WitnessMismatch,
-    Arithmetic,
-  };
+  using Kind = kinds::GramWitnessError;
+  using Variant::Variant;
 
-  static GramWitnessError dimension_mismatch() { return GramWitnessError(Kind::DimensionMismatch); }
-  static GramWitnessError insufficient_scratch() { return GramWitnessError(Kind::InsufficientScratch); }
-  static GramWitnessError missing_strict_witness() { return GramWitnessError(Kind::MissingStrictWitness); }
-  static GramWitnessError asymmetric_background() { return GramWitnessError(Kind::AsymmetricBackground); }
-  static GramWitnessError witness_mismatch() { return GramWitnessError(Kind::WitnessMismatch); }
-  static GramWitnessError arithmetic(WideError error);
+  static GramWitnessError dimension_mismatch() { return make<GramWitnessError, Kind::DimensionMismatch>(); }
+  static GramWitnessError insufficient_scratch() { return make<GramWitnessError, Kind::InsufficientScratch>(); }
+  static GramWitnessError missing_strict_witness() { return make<GramWitnessError, Kind::MissingStrictWitness>(); }
+  static GramWitnessError asymmetric_background() { return make<GramWitnessError, Kind::AsymmetricBackground>(); }
+  static GramWitnessError witness_mismatch() { return make<GramWitnessError, Kind::WitnessMismatch>(); }
+  static GramWitnessError arithmetic(WideError error) {
+    return make<GramWitnessError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
 
-  Kind kind() const { return kind_; }
   // The carried error of Arithmetic; InternalFault for another kind.
-  WideError arithmetic_error() const;
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
   // The nested error: the WideError of Arithmetic, nothing otherwise.
   std::optional<WideError> source() const;
 
   std::string message() const;
 
   friend bool operator==(const GramWitnessError&, const GramWitnessError&) = default;
-
- private:
-  explicit GramWitnessError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  WideError arithmetic_ = WideError::Overflow;
 };
-
-// WitnessMismatch, Arithmetic(Overflow)
-void debug_write(debug::Writer& out, const GramWitnessError& error);
 
 // The invariants of a constructed negative direction.
 struct GramWitnessClaim {
@@ -72,8 +65,6 @@ struct GramWitnessClaim {
 
   friend bool operator==(const GramWitnessClaim&, const GramWitnessClaim&) = default;
 };
-
-namespace gram_witness {
 
 class CheckedGramWitness;
 
@@ -129,5 +120,4 @@ class CheckedGramWitness {
   GramWitnessClaim claim_;
 };
 
-}  // namespace gram_witness
 }  // namespace quorvatrine

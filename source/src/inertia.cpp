@@ -6,187 +6,34 @@
 #include "support/fault.hpp"
 
 namespace quorvatrine {
-namespace {
-
-// Variant names in declared order.
-constexpr const char* SCRATCH_NAMES[] = {"Permutation", "LowerFactor", "PivotBlocks", "Integer", "Index", "Rational"};
-constexpr const char* REJECTION_NAMES[] = {"Shape",       "Permutation",    "LowerFactor",
-                                           "PivotBlocks", "Reconstruction", "RankMismatch"};
-constexpr const char* PIVOT_NAMES[] = {"Scalar", "ZeroDiagonalPair", "PairContinuation", "Zero"};
-constexpr const char* ERROR_NAMES[] = {"NotSquare",  "NotSymmetric",    "InsufficientWorkspace",
-                                       "Arithmetic", "IndependentRank", "Rejected"};
-
-// The name of `value` in its table; InternalFault for a value outside it.
-template <class E, std::size_t N>
-const char* variant_name(const char* const (&names)[N], E value) {
-  auto index = static_cast<std::size_t>(value);
-  ensure(index < N, "enumeration value without a name");
-  return names[index];
-}
-
-}  // namespace
 
 void debug_write(debug::Writer& out, const Inertia& inertia) {
   out.record("Inertia", debug::field("positive", inertia.positive), debug::field("negative", inertia.negative),
              debug::field("zero", inertia.zero));
 }
 
-const Rational128& PivotBlock::value() const {
-  ensure(kind_ == Kind::Scalar || kind_ == Kind::ZeroDiagonalPair, "value of a pivot block without one");
-  return value_;
-}
-
-void debug_write(debug::Writer& out, const PivotBlock& block) {
-  const char* name = variant_name(PIVOT_NAMES, block.kind());
-  switch (block.kind()) {
-    case PivotBlock::Kind::Scalar:
-    case PivotBlock::Kind::ZeroDiagonalPair:
-      out.tuple(name, block.value());
-      return;
-    default:
-      out.unit(name);
-  }
-}
-
-std::string message(CongruenceScratch scratch) { return variant_name(SCRATCH_NAMES, scratch); }
-void debug_write(debug::Writer& out, CongruenceScratch scratch) { out.unit(variant_name(SCRATCH_NAMES, scratch)); }
-
-CongruenceRejection CongruenceRejection::reconstruction(std::size_t row, std::size_t column) {
-  CongruenceRejection rejection(Kind::Reconstruction);
-  rejection.row_ = row;
-  rejection.column_ = column;
-  return rejection;
-}
-
-std::size_t CongruenceRejection::row() const {
-  ensure(kind_ == Kind::Reconstruction, "row of a CongruenceRejection without one");
-  return row_;
-}
-std::size_t CongruenceRejection::column() const {
-  ensure(kind_ == Kind::Reconstruction, "column of a CongruenceRejection without one");
-  return column_;
-}
-
-void debug_write(debug::Writer& out, const CongruenceRejection& rejection) {
-  const char* name = variant_name(REJECTION_NAMES, rejection.kind());
-  if (rejection.kind() == CongruenceRejection::Kind::Reconstruction) {
-    out.record(name, debug::field("row", rejection.row()), debug::field("column", rejection.column()));
-  } else {
-    out.unit(name);
-  }
-}
-
-const Inertia& CongruenceVerdict::inertia() const {
-  ensure(kind_ == Kind::Verified, "inertia of a rejected CongruenceVerdict");
-  return inertia_;
-}
-const CongruenceRejection& CongruenceVerdict::rejection() const {
-  ensure(kind_ == Kind::Rejected, "rejection of a verified CongruenceVerdict");
-  return reason_;
-}
-
-void debug_write(debug::Writer& out, const CongruenceVerdict& verdict) {
-  if (verdict.is_verified()) {
-    out.tuple("Verified", verdict.inertia());
-  } else {
-    out.tuple("Rejected", verdict.rejection());
-  }
-}
-
-InertiaError InertiaError::insufficient_workspace(CongruenceScratch scratch, std::size_t required,
-                                                  std::size_t available) {
-  InertiaError error(Kind::InsufficientWorkspace);
-  error.scratch_ = scratch;
-  error.required_ = required;
-  error.available_ = available;
-  return error;
-}
-InertiaError InertiaError::arithmetic(WideError inner) {
-  InertiaError error(Kind::Arithmetic);
-  error.wide_ = inner;
-  return error;
-}
-InertiaError InertiaError::independent_rank(EliminationError inner) {
-  InertiaError error(Kind::IndependentRank);
-  error.elimination_ = inner;
-  return error;
-}
-InertiaError InertiaError::rejected(CongruenceRejection reason) {
-  InertiaError error(Kind::Rejected);
-  error.rejection_ = reason;
-  return error;
-}
-
-CongruenceScratch InertiaError::scratch() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "scratch of an InertiaError without one");
-  return scratch_;
-}
-std::size_t InertiaError::required() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "required length of an InertiaError without one");
-  return required_;
-}
-std::size_t InertiaError::available() const {
-  ensure(kind_ == Kind::InsufficientWorkspace, "available length of an InertiaError without one");
-  return available_;
-}
-WideError InertiaError::arithmetic_error() const {
-  ensure(kind_ == Kind::Arithmetic, "WideError of an InertiaError without one");
-  return wide_;
-}
-const EliminationError& InertiaError::elimination_error() const {
-  ensure(kind_ == Kind::IndependentRank, "EliminationError of an InertiaError without one");
-  return elimination_;
-}
-const CongruenceRejection& InertiaError::rejection() const {
-  ensure(kind_ == Kind::Rejected, "rejection of an InertiaError without one");
-  return rejection_;
-}
-
 std::string InertiaError::message() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::NotSquare:
       return "matrix must be square";
     case Kind::NotSymmetric:
       return "matrix must be symmetric";
     case Kind::InsufficientWorkspace:
-      return quorvatrine::message(scratch_) + " requires " + int128::to_decimal(u128{required_}) + " entries, got " +
-             int128::to_decimal(u128{available_});
+      return std::string(variant_name(scratch())) + " requires " + int128::to_decimal(u128{required()}) +
+             " entries, got " + int128::to_decimal(u128{available()});
     case Kind::Arithmetic:
-      return "congruence arithmetic failed: " + wide_.message();
+      return "congruence arithmetic failed: " + arithmetic_error().message();
     case Kind::IndependentRank:
-      return "independent rank failed: " + elimination_.message();
+      return "independent rank failed: " + elimination_error().message();
     case Kind::Rejected:
-      return "congruence certificate rejected: " + debug_text(rejection_);
+      return "congruence certificate rejected: " + debug_text(rejection());
   }
   throw InternalFault("unknown InertiaError");
-}
-
-void debug_write(debug::Writer& out, const InertiaError& error) {
-  const char* name = variant_name(ERROR_NAMES, error.kind());
-  switch (error.kind()) {
-    case InertiaError::Kind::InsufficientWorkspace:
-      out.record(name, debug::field("scratch", error.scratch()), debug::field("required", error.required()),
-                 debug::field("available", error.available()));
-      return;
-    case InertiaError::Kind::Arithmetic:
-      out.tuple(name, error.arithmetic_error());
-      return;
-    case InertiaError::Kind::IndependentRank:
-      out.tuple(name, error.elimination_error());
-      return;
-    case InertiaError::Kind::Rejected:
-      out.tuple(name, error.rejection());
-      return;
-    default:
-      out.unit(name);
-  }
 }
 
 namespace inertia {
 namespace {
 
-Failure<InertiaError> arithmetic(WideError error) { return fail(InertiaError::arithmetic(error)); }
-Failure<InertiaError> rejected(CongruenceRejection reason) { return fail(InertiaError::rejected(reason)); }
 Failure<InertiaError> short_slice(CongruenceScratch scratch, std::size_t required, std::size_t available) {
   return fail(InertiaError::insufficient_workspace(scratch, required, available));
 }
@@ -199,11 +46,10 @@ struct OrderSizes {
 };
 
 Result<OrderSizes, InertiaError> order_sizes(std::size_t n) {
-  OrderSizes sizes{n, 0, 0};
-  if (__builtin_mul_overflow(n, n, &sizes.square) || __builtin_add_overflow(n, n, &sizes.twice)) {
-    return fail(InertiaError::independent_rank(EliminationError::size_overflow()));
-  }
-  return sizes;
+  auto square = sizes::product(n, n);
+  auto twice = sizes::sum(n, n);
+  if (!square || !twice) return fail(InertiaError::independent_rank(EliminationError::size_overflow()));
+  return OrderSizes{n, *square, *twice};
 }
 
 // The first checks of both operations: a square, exactly symmetric form
@@ -214,13 +60,15 @@ Result<OrderSizes, InertiaError> symmetric_order(const Rational128Matrix& form) 
   return order_sizes(form.rows());
 }
 
-Result<void, InertiaError> check_rank_workspace(const RankWorkspace& rank, const OrderSizes& sizes) {
-  if (rank.integers.size() < sizes.square) {
-    return short_slice(CongruenceScratch::Integer, sizes.square, rank.integers.size());
+Result<void, InertiaError> check_rank_workspace(const RankWorkspace& rank, const OrderSizes& lengths) {
+  if (rank.integers.size() < lengths.square) {
+    return short_slice(CongruenceScratch::Integer, lengths.square, rank.integers.size());
   }
-  if (rank.indices.size() < sizes.twice) return short_slice(CongruenceScratch::Index, sizes.twice, rank.indices.size());
-  if (rank.rationals.size() < sizes.square) {
-    return short_slice(CongruenceScratch::Rational, sizes.square, rank.rationals.size());
+  if (rank.indices.size() < lengths.twice) {
+    return short_slice(CongruenceScratch::Index, lengths.twice, rank.indices.size());
+  }
+  if (rank.rationals.size() < lengths.square) {
+    return short_slice(CongruenceScratch::Rational, lengths.square, rank.rationals.size());
   }
   return {};
 }
@@ -228,9 +76,8 @@ Result<void, InertiaError> check_rank_workspace(const RankWorkspace& rank, const
 // a − b·c with the checked operations (b·c is not formed when a factor is
 // zero, and a zero product is not subtracted).
 Result<Rational128, WideError> minus_product(const Rational128& a, const Rational128& b, const Rational128& c) {
-  auto product = b.checked_mul(c);
-  if (!product) return product;
-  return a.checked_sub(*product);
+  Rational128 product = QUORVATRINE_TRY(b.checked_mul(c));
+  return a.checked_sub(product);
 }
 
 // The elimination state: the working matrix W and the outputs, all n x n
@@ -260,8 +107,7 @@ class Congruence {
         exchange(i, *diagonal, i);
         const Rational128 pivot = w(i, i);
         pivots_[i] = PivotBlock::scalar(pivot);
-        auto done = eliminate(i, i + 1, pivot);
-        if (!done) return done;
+        QUORVATRINE_TRY(eliminate(i, i + 1, pivot));
         i += 1;
         continue;
       }
@@ -273,8 +119,7 @@ class Congruence {
       ensure(!coupling.is_zero(), "pair pivot without a coupling");
       pivots_[i] = PivotBlock::zero_diagonal_pair(coupling);
       pivots_[i + 1] = PivotBlock::pair_continuation();
-      auto done = eliminate(i, i + 2, coupling);
-      if (!done) return done;
+      QUORVATRINE_TRY(eliminate(i, i + 2, coupling));
       i += 2;
     }
     return {};
@@ -317,23 +162,13 @@ class Congruence {
     if (e >= n_) return {};
     bool pair = e == s + 2;
     for (std::size_t f = e; f < n_; ++f) {
-      auto first = w(f, pair ? s + 1 : s).checked_div(p);
-      if (!first) return fail(first.error());
-      lower(f, s) = *first;
-      if (pair) {
-        auto second = w(f, s).checked_div(p);
-        if (!second) return fail(second.error());
-        lower(f, s + 1) = *second;
-      }
+      lower(f, s) = QUORVATRINE_TRY(w(f, pair ? s + 1 : s).checked_div(p));
+      if (pair) lower(f, s + 1) = QUORVATRINE_TRY(w(f, s).checked_div(p));
     }
     for (std::size_t f = e; f < n_; ++f) {
       for (std::size_t t = f; t < n_; ++t) {
         Rational128 value = w(f, t);
-        for (std::size_t k = s; k < e; ++k) {
-          auto next = minus_product(value, lower(f, k), w(k, t));
-          if (!next) return fail(next.error());
-          value = *next;
-        }
+        for (std::size_t k = s; k < e; ++k) value = QUORVATRINE_TRY(minus_product(value, lower(f, k), w(k, t)));
         w(f, t) = value;
         w(t, f) = value;
       }
@@ -408,11 +243,9 @@ Result<CongruenceVerdict, InertiaError> check_structure(const CongruenceCertific
 // acc + (a·b)·c with the checked operations.
 Result<Rational128, WideError> plus_product(const Rational128& acc, const Rational128& a, const Rational128& b,
                                             const Rational128& c) {
-  auto first = a.checked_mul(b);
-  if (!first) return first;
-  auto second = first->checked_mul(c);
-  if (!second) return second;
-  return acc.checked_add(*second);
+  Rational128 first = QUORVATRINE_TRY(a.checked_mul(b));
+  Rational128 second = QUORVATRINE_TRY(first.checked_mul(c));
+  return acc.checked_add(second);
 }
 
 // Rebuilds (L D Lᵀ)[h][s] over the lower triangle, rows outer, block by
@@ -429,16 +262,11 @@ Result<CongruenceVerdict, InertiaError> check_reconstruction(const Rational128Ma
         const PivotBlock& block = certificate.pivots[k];
         const Rational128& d = block.value();
         if (block.kind() == PivotBlock::Kind::Scalar) {
-          auto next = plus_product(acc, d, lower(h, k), lower(s, k));
-          if (!next) return arithmetic(next.error());
-          acc = *next;
+          acc = QUORVATRINE_TRY_AS(InertiaError::arithmetic, plus_product(acc, d, lower(h, k), lower(s, k)));
           k += 1;
         } else {
-          auto next = plus_product(acc, d, lower(h, k), lower(s, k + 1));
-          if (!next) return arithmetic(next.error());
-          next = plus_product(*next, d, lower(h, k + 1), lower(s, k));
-          if (!next) return arithmetic(next.error());
-          acc = *next;
+          acc = QUORVATRINE_TRY_AS(InertiaError::arithmetic, plus_product(acc, d, lower(h, k), lower(s, k + 1)));
+          acc = QUORVATRINE_TRY_AS(InertiaError::arithmetic, plus_product(acc, d, lower(h, k + 1), lower(s, k)));
           k += 2;
         }
       }
@@ -455,46 +283,40 @@ Result<CongruenceVerdict, InertiaError> check_reconstruction(const Rational128Ma
 }  // namespace
 
 Result<CongruenceWorkspaceSize, InertiaError> congruence_workspace_size(std::size_t order) {
-  auto sizes = order_sizes(order);
-  if (!sizes) return fail(sizes.error());
-  return CongruenceWorkspaceSize{order, sizes->square, order,
-                                 RankWorkspaceSize{sizes->square, sizes->twice, sizes->square}};
+  OrderSizes lengths = QUORVATRINE_TRY(order_sizes(order));
+  return CongruenceWorkspaceSize{order, lengths.square, order,
+                                 RankWorkspaceSize{lengths.square, lengths.twice, lengths.square}};
 }
 
 Result<CongruenceFactor, InertiaError> symmetric_congruence_into(const Rational128Matrix& form,
                                                                  CongruenceOutput outputs, RankWorkspace rank) {
-  auto sizes = symmetric_order(form);
-  if (!sizes) return fail(sizes.error());
-  std::size_t n = sizes->n;
+  OrderSizes lengths = QUORVATRINE_TRY(symmetric_order(form));
+  std::size_t n = lengths.n;
   if (outputs.permutation.size() < n) return short_slice(CongruenceScratch::Permutation, n, outputs.permutation.size());
-  if (outputs.lower.size() < sizes->square) {
-    return short_slice(CongruenceScratch::LowerFactor, sizes->square, outputs.lower.size());
+  if (outputs.lower.size() < lengths.square) {
+    return short_slice(CongruenceScratch::LowerFactor, lengths.square, outputs.lower.size());
   }
   if (outputs.pivots.size() < n) return short_slice(CongruenceScratch::PivotBlocks, n, outputs.pivots.size());
-  auto workspace = check_rank_workspace(rank, *sizes);
-  if (!workspace) return fail(workspace.error());
+  QUORVATRINE_TRY(check_rank_workspace(rank, lengths));
 
   std::span<std::size_t> permutation = outputs.permutation.first(n);
-  std::span<Rational128> lower = outputs.lower.first(sizes->square);
+  std::span<Rational128> lower = outputs.lower.first(lengths.square);
   std::span<PivotBlock> pivots = outputs.pivots.first(n);
-  Congruence congruence(n, rank.rationals.first(sizes->square), lower, permutation, pivots);
+  Congruence congruence(n, rank.rationals.first(lengths.square), lower, permutation, pivots);
   congruence.initialise(form);
-  auto factored = congruence.factor();
-  if (!factored) return arithmetic(factored.error());
+  QUORVATRINE_TRY_AS(InertiaError::arithmetic, congruence.factor());
 
   CongruenceCertificate certificate{permutation, lower, pivots};
-  auto verdict = check_congruence(form, certificate, rank);
-  if (!verdict) return fail(verdict.error());
-  if (!verdict->is_verified()) return rejected(verdict->rejection());
-  return CongruenceFactor(verdict->inertia(), certificate);
+  CongruenceVerdict verdict = QUORVATRINE_TRY(check_congruence(form, certificate, rank));
+  if (!verdict.is_verified()) return fail(InertiaError::rejected(verdict.rejection()));
+  return CongruenceFactor(verdict.inertia(), certificate);
 }
 
 Result<CongruenceVerdict, InertiaError> check_congruence(const Rational128Matrix& form,
                                                          const CongruenceCertificate& certificate, RankWorkspace rank) {
-  auto sizes = symmetric_order(form);
-  if (!sizes) return fail(sizes.error());
-  std::size_t n = sizes->n;
-  if (certificate.permutation.size() != n || certificate.lower.size() != sizes->square ||
+  OrderSizes lengths = QUORVATRINE_TRY(symmetric_order(form));
+  std::size_t n = lengths.n;
+  if (certificate.permutation.size() != n || certificate.lower.size() != lengths.square ||
       certificate.pivots.size() != n) {
     return CongruenceVerdict::rejected(CongruenceRejection::shape());
   }
@@ -502,14 +324,13 @@ Result<CongruenceVerdict, InertiaError> check_congruence(const Rational128Matrix
   if (!structure || !structure->is_verified()) return structure;
   Inertia counts = structure->inertia();
 
-  auto workspace = check_rank_workspace(rank, *sizes);
-  if (!workspace) return fail(workspace.error());
+  QUORVATRINE_TRY(check_rank_workspace(rank, lengths));
   auto rebuilt = check_reconstruction(form, certificate, n, n - counts.zero);
   if (!rebuilt || !rebuilt->is_verified()) return rebuilt;
 
-  auto independent = elimination::rank_with_certificate(form, rank);
-  if (!independent) return fail(InertiaError::independent_rank(independent.error()));
-  if (counts.positive + counts.negative != independent->rank()) {
+  RankCertificate independent =
+      QUORVATRINE_TRY_AS(InertiaError::independent_rank, elimination::rank_with_certificate(form, rank));
+  if (counts.positive + counts.negative != independent.rank()) {
     return CongruenceVerdict::rejected(CongruenceRejection::rank_mismatch());
   }
   return CongruenceVerdict::verified(counts);

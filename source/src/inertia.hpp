@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "elimination.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
@@ -39,36 +41,39 @@ struct Inertia {
 
 void debug_write(debug::Writer& out, const Inertia& inertia);
 
+namespace kinds {
+QUORVATRINE_ENUM(PivotBlock, Scalar, ZeroDiagonalPair, PairContinuation, Zero);
+}  // namespace kinds
+
 // One position of a congruence's block diagonal D. Default: Zero, the value
 // callers fill fresh pivot slots with.
-class PivotBlock {
+class PivotBlock : public errors::Variant<kinds::PivotBlock, errors::Wraps<Rational128>, errors::Wraps<Rational128>,
+                                          errors::None, errors::None> {
  public:
-  enum class Kind : std::uint8_t { Scalar, ZeroDiagonalPair, PairContinuation, Zero };
+  using Kind = kinds::PivotBlock;
+  using Variant::Variant;
 
-  PivotBlock() = default;
+  PivotBlock() : Variant(std::in_place_index<static_cast<std::size_t>(Kind::Zero)>) {}
   // A 1x1 block d.
-  static PivotBlock scalar(const Rational128& d) { return PivotBlock(Kind::Scalar, d); }
+  static PivotBlock scalar(const Rational128& d) {
+    return make<PivotBlock, Kind::Scalar>(errors::Wraps<Rational128>{d});
+  }
   // First position of the 2x2 block [[0, c], [c, 0]].
-  static PivotBlock zero_diagonal_pair(const Rational128& c) { return PivotBlock(Kind::ZeroDiagonalPair, c); }
+  static PivotBlock zero_diagonal_pair(const Rational128& c) {
+    return make<PivotBlock, Kind::ZeroDiagonalPair>(errors::Wraps<Rational128>{c});
+  }
   // Second position of that block.
-  static PivotBlock pair_continuation() { return PivotBlock(Kind::PairContinuation, Rational128::ZERO); }
+  static PivotBlock pair_continuation() { return make<PivotBlock, Kind::PairContinuation>(); }
   // A position of the trailing zero block.
   static PivotBlock zero() { return PivotBlock(); }
 
-  Kind kind() const { return kind_; }
   // d of Scalar or c of ZeroDiagonalPair; InternalFault for the others.
-  const Rational128& value() const;
+  const Rational128& value() const {
+    return kind() == Kind::Scalar ? inner<Kind::Scalar>() : inner<Kind::ZeroDiagonalPair>();
+  }
 
   friend bool operator==(const PivotBlock&, const PivotBlock&) = default;
-
- private:
-  PivotBlock(Kind kind, const Rational128& value) : kind_(kind), value_(value) {}
-
-  Kind kind_ = Kind::Zero;
-  Rational128 value_;
 };
-
-void debug_write(debug::Writer& out, const PivotBlock& block);
 
 // The caller's outputs of a factorisation of order n: at least n, n² and n entries.
 struct CongruenceOutput {
@@ -94,116 +99,96 @@ struct CongruenceWorkspaceSize {
   friend bool operator==(const CongruenceWorkspaceSize&, const CongruenceWorkspaceSize&) = default;
 };
 
-// The slice that was too short; both texts are the variant name.
-enum class CongruenceScratch : std::uint8_t { Permutation, LowerFactor, PivotBlocks, Integer, Index, Rational };
+// The slice that was too short; its message is its name.
+QUORVATRINE_ENUM(CongruenceScratch, Permutation, LowerFactor, PivotBlocks, Integer, Index, Rational);
 
-std::string message(CongruenceScratch scratch);
-void debug_write(debug::Writer& out, CongruenceScratch scratch);
+namespace kinds {
+QUORVATRINE_ENUM(CongruenceRejection, Shape, Permutation, LowerFactor, PivotBlocks, Reconstruction, RankMismatch);
+QUORVATRINE_ENUM(InertiaError, NotSquare, NotSymmetric, InsufficientWorkspace, Arithmetic, IndependentRank, Rejected);
+}  // namespace kinds
 
 // Why a certificate is refused.
-class CongruenceRejection {
+class CongruenceRejection : public errors::Variant<kinds::CongruenceRejection, errors::None, errors::None, errors::None,
+                                                   errors::None, EntryPosition, errors::None> {
  public:
-  enum class Kind : std::uint8_t { Shape, Permutation, LowerFactor, PivotBlocks, Reconstruction, RankMismatch };
+  using Kind = kinds::CongruenceRejection;
+  using Variant::Variant;
 
-  static CongruenceRejection shape() { return CongruenceRejection(Kind::Shape); }
-  static CongruenceRejection permutation() { return CongruenceRejection(Kind::Permutation); }
-  static CongruenceRejection lower_factor() { return CongruenceRejection(Kind::LowerFactor); }
-  static CongruenceRejection pivot_blocks() { return CongruenceRejection(Kind::PivotBlocks); }
+  static CongruenceRejection shape() { return make<CongruenceRejection, Kind::Shape>(); }
+  static CongruenceRejection permutation() { return make<CongruenceRejection, Kind::Permutation>(); }
+  static CongruenceRejection lower_factor() { return make<CongruenceRejection, Kind::LowerFactor>(); }
+  static CongruenceRejection pivot_blocks() { return make<CongruenceRejection, Kind::PivotBlocks>(); }
   // The first entry (in A's own indexing) that the certificate does not rebuild.
-  static CongruenceRejection reconstruction(std::size_t row, std::size_t column);
-  static CongruenceRejection rank_mismatch() { return CongruenceRejection(Kind::RankMismatch); }
+  static CongruenceRejection reconstruction(std::size_t row, std::size_t column) {
+    return make<CongruenceRejection, Kind::Reconstruction>(EntryPosition{row, column});
+  }
+  static CongruenceRejection rank_mismatch() { return make<CongruenceRejection, Kind::RankMismatch>(); }
 
-  Kind kind() const { return kind_; }
-  // The fields of Reconstruction; InternalFault for another kind.
-  std::size_t row() const;
-  std::size_t column() const;
+  // The fields of Reconstruction.
+  std::size_t row() const { return get<Kind::Reconstruction>().row; }
+  std::size_t column() const { return get<Kind::Reconstruction>().column; }
 
   friend bool operator==(const CongruenceRejection&, const CongruenceRejection&) = default;
-
- private:
-  explicit CongruenceRejection(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
 };
 
-void debug_write(debug::Writer& out, const CongruenceRejection& rejection);
-
-class CongruenceVerdict {
+// Verified(inertia), or Rejected(reason).
+class CongruenceVerdict
+    : public errors::Variant<kinds::Verdict, errors::Wraps<Inertia>, errors::Wraps<CongruenceRejection>> {
  public:
-  enum class Kind : std::uint8_t { Verified, Rejected };
+  using Kind = kinds::Verdict;
+  using Variant::Variant;
 
   static CongruenceVerdict verified(Inertia inertia) {
-    return CongruenceVerdict(Kind::Verified, inertia, CongruenceRejection::shape());
+    return make<CongruenceVerdict, Kind::Verified>(errors::Wraps<Inertia>{inertia});
   }
   static CongruenceVerdict rejected(CongruenceRejection reason) {
-    return CongruenceVerdict(Kind::Rejected, {}, reason);
+    return make<CongruenceVerdict, Kind::Rejected>(errors::Wraps<CongruenceRejection>{reason});
   }
 
-  Kind kind() const { return kind_; }
-  bool is_verified() const { return kind_ == Kind::Verified; }
-  // The inertia of Verified, the reason of Rejected; InternalFault otherwise.
-  const Inertia& inertia() const;
-  const CongruenceRejection& rejection() const;
+  bool is_verified() const { return kind() == Kind::Verified; }
+  // The inertia of Verified, the reason of Rejected.
+  const Inertia& inertia() const { return inner<Kind::Verified>(); }
+  const CongruenceRejection& rejection() const { return inner<Kind::Rejected>(); }
 
   friend bool operator==(const CongruenceVerdict&, const CongruenceVerdict&) = default;
-
- private:
-  CongruenceVerdict(Kind kind, Inertia inertia, CongruenceRejection reason)
-      : kind_(kind), inertia_(inertia), reason_(reason) {}
-
-  Kind kind_;
-  Inertia inertia_;
-  CongruenceRejection reason_;
 };
 
-void debug_write(debug::Writer& out, const CongruenceVerdict& verdict);
-
-class InertiaError {
+class InertiaError
+    : public errors::Variant<kinds::InertiaError, errors::None, errors::None, WorkspaceShortfall<CongruenceScratch>,
+                             errors::Wraps<WideError>, errors::Wraps<EliminationError>,
+                             errors::Wraps<CongruenceRejection>> {
  public:
-  enum class Kind : std::uint8_t {
-    NotSquare,
-    NotSymmetric,
-    InsufficientWorkspace,
-    Arithmetic,
-    IndependentRank,
-    Rejected
-  };
+  using Kind = kinds::InertiaError;
+  using Variant::Variant;
 
-  static InertiaError not_square() { return InertiaError(Kind::NotSquare); }
-  static InertiaError not_symmetric() { return InertiaError(Kind::NotSymmetric); }
-  static InertiaError insufficient_workspace(CongruenceScratch scratch, std::size_t required, std::size_t available);
-  static InertiaError arithmetic(WideError error);
-  static InertiaError independent_rank(EliminationError error);
-  static InertiaError rejected(CongruenceRejection reason);
+  static InertiaError not_square() { return make<InertiaError, Kind::NotSquare>(); }
+  static InertiaError not_symmetric() { return make<InertiaError, Kind::NotSymmetric>(); }
+  static InertiaError insufficient_workspace(CongruenceScratch scratch, std::size_t required, std::size_t available) {
+    return make<InertiaError, Kind::InsufficientWorkspace>(
+        WorkspaceShortfall<CongruenceScratch>{scratch, required, available});
+  }
+  static InertiaError arithmetic(WideError error) {
+    return make<InertiaError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
+  static InertiaError independent_rank(EliminationError error) {
+    return make<InertiaError, Kind::IndependentRank>(errors::Wraps<EliminationError>{error});
+  }
+  static InertiaError rejected(CongruenceRejection reason) {
+    return make<InertiaError, Kind::Rejected>(errors::Wraps<CongruenceRejection>{reason});
+  }
 
-  Kind kind() const { return kind_; }
-  // The payload of the matching kind; InternalFault for another kind.
-  CongruenceScratch scratch() const;
-  std::size_t required() const;
-  std::size_t available() const;
-  WideError arithmetic_error() const;
-  const EliminationError& elimination_error() const;
-  const CongruenceRejection& rejection() const;
+  // The payload of the matching kind.
+  CongruenceScratch scratch() const { return get<Kind::InsufficientWorkspace>().scratch; }
+  std::size_t required() const { return get<Kind::InsufficientWorkspace>().required; }
+  std::size_t available() const { return get<Kind::InsufficientWorkspace>().available; }
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
+  const EliminationError& elimination_error() const { return inner<Kind::IndependentRank>(); }
+  const CongruenceRejection& rejection() const { return inner<Kind::Rejected>(); }
 
   std::string message() const;
 
   friend bool operator==(const InertiaError&, const InertiaError&) = default;
-
- private:
-  explicit InertiaError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  CongruenceScratch scratch_ = CongruenceScratch::Permutation;
-  std::size_t required_ = 0;
-  std::size_t available_ = 0;
-  WideError wide_ = WideError::Overflow;
-  EliminationError elimination_ = EliminationError::invariant();
-  CongruenceRejection rejection_ = CongruenceRejection::shape();
 };
-
-void debug_write(debug::Writer& out, const InertiaError& error);
 
 class CongruenceFactor;
 

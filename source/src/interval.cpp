@@ -13,19 +13,15 @@ Result<Interval, Error> Interval::create(Rational lower, Rational upper) {
 bool Interval::contains(Rational x) const { return lower_ <= x && x <= upper_; }
 
 Result<Interval, Error> Interval::checked_add(Interval other) const {
-  auto lower = lower_.checked_add(other.lower_);
-  if (!lower) return fail(lower.error());
-  auto upper = upper_.checked_add(other.upper_);
-  if (!upper) return fail(upper.error());
-  return create(*lower, *upper);
+  Rational lower = QUORVATRINE_TRY(lower_.checked_add(other.lower_));
+  Rational upper = QUORVATRINE_TRY(upper_.checked_add(other.upper_));
+  return create(lower, upper);
 }
 
 Result<Interval, Error> Interval::checked_sub(Interval other) const {
-  auto lower = lower_.checked_sub(other.upper_);
-  if (!lower) return fail(lower.error());
-  auto upper = upper_.checked_sub(other.lower_);
-  if (!upper) return fail(upper.error());
-  return create(*lower, *upper);
+  Rational lower = QUORVATRINE_TRY(lower_.checked_sub(other.upper_));
+  Rational upper = QUORVATRINE_TRY(upper_.checked_sub(other.lower_));
+  return create(lower, upper);
 }
 
 Result<Interval, Error> Interval::checked_mul(Interval other) const {
@@ -37,9 +33,7 @@ Result<Interval, Error> Interval::checked_mul(Interval other) const {
   }};
   std::array<Rational, 4> products;
   for (std::size_t i = 0; i < factors.size(); ++i) {
-    auto product = factors[i][0].checked_mul(factors[i][1]);
-    if (!product) return fail(product.error());
-    products[i] = *product;
+    products[i] = QUORVATRINE_TRY(factors[i][0].checked_mul(factors[i][1]));
   }
   auto [lowest, highest] = std::minmax_element(products.begin(), products.end());
   return create(*lowest, *highest);
@@ -47,13 +41,10 @@ Result<Interval, Error> Interval::checked_mul(Interval other) const {
 
 Result<Interval, Error> Interval::checked_div(Interval other) const {
   if (other.lower_.numerator() <= 0 && other.upper_.numerator() >= 0) return fail(Error::InvalidDomain);
-  auto reciprocal_lower = Rational::ONE.checked_div(other.upper_);
-  if (!reciprocal_lower) return fail(reciprocal_lower.error());
-  auto reciprocal_upper = Rational::ONE.checked_div(other.lower_);
-  if (!reciprocal_upper) return fail(reciprocal_upper.error());
-  auto reciprocal = create(*reciprocal_lower, *reciprocal_upper);
-  if (!reciprocal) return reciprocal;
-  return checked_mul(*reciprocal);
+  Rational reciprocal_lower = QUORVATRINE_TRY(Rational::ONE.checked_div(other.upper_));
+  Rational reciprocal_upper = QUORVATRINE_TRY(Rational::ONE.checked_div(other.lower_));
+  Interval reciprocal = QUORVATRINE_TRY(create(reciprocal_lower, reciprocal_upper));
+  return checked_mul(reciprocal);
 }
 
 void debug_write(debug::Writer& out, Interval value) {

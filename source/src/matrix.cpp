@@ -6,9 +6,9 @@ namespace quorvatrine {
 namespace matrix {
 
 Result<std::size_t, Error> checked_size_product(std::size_t a, std::size_t b) {
-  std::size_t product;
-  if (__builtin_mul_overflow(a, b, &product)) return fail(Error::Overflow);
-  return product;
+  auto product = sizes::product(a, b);
+  if (!product) return fail(Error::Overflow);
+  return *product;
 }
 
 Result<std::int64_t, Error> entry(const Matrix& view, std::size_t row, std::size_t col) {
@@ -27,15 +27,10 @@ Result<Rational, Error> product_entry(const RationalMatrix& a, const RationalMat
                                       std::size_t col) {
   Rational sum = Rational::ZERO;
   for (std::size_t t = 0; t < a.cols(); ++t) {
-    auto left = entry(a, row, t);
-    if (!left) return left;
-    auto right = entry(b, t, col);
-    if (!right) return right;
-    auto product = left->checked_mul(*right);
-    if (!product) return product;
-    auto next = sum.checked_add(*product);
-    if (!next) return next;
-    sum = *next;
+    Rational left = QUORVATRINE_TRY(entry(a, row, t));
+    Rational right = QUORVATRINE_TRY(entry(b, t, col));
+    Rational product = QUORVATRINE_TRY(left.checked_mul(right));
+    sum = QUORVATRINE_TRY(sum.checked_add(product));
   }
   return sum;
 }
@@ -58,9 +53,8 @@ bool symmetric(const View& view) {
 
 // The shape check shared by both views.
 Result<void, Error> check_shape(std::size_t rows, std::size_t cols, std::size_t length) {
-  auto count = matrix::checked_size_product(rows, cols);
-  if (!count) return fail(count.error());
-  if (*count != length) return fail(Error::DimensionMismatch);
+  std::size_t count = QUORVATRINE_TRY(matrix::checked_size_product(rows, cols));
+  if (count != length) return fail(Error::DimensionMismatch);
   return {};
 }
 
@@ -77,8 +71,7 @@ std::optional<std::size_t> stored_index(std::size_t rows, std::size_t cols, std:
 }  // namespace
 
 Result<Matrix, Error> Matrix::create(std::size_t rows, std::size_t cols, std::span<const std::int64_t> data) {
-  auto shape = check_shape(rows, cols, data.size());
-  if (!shape) return fail(shape.error());
+  QUORVATRINE_TRY(check_shape(rows, cols, data.size()));
   return Matrix(rows, cols, data);
 }
 
@@ -101,25 +94,18 @@ Result<i128, Error> Matrix::quadratic(std::span<const std::int64_t> x) const {
   for (std::size_t i = 0; i < rows_; ++i) {
     i128 row_sum = 0;
     for (std::size_t j = 0; j < cols_; ++j) {
-      auto a = matrix::entry(*this, i, j);
-      if (!a) return fail(a.error());
-      auto next = numeric::add(row_sum, i128{*a} * x[j]);
-      if (!next) return next;
-      row_sum = *next;
+      std::int64_t a = QUORVATRINE_TRY(matrix::entry(*this, i, j));
+      row_sum = QUORVATRINE_TRY(numeric::add(row_sum, i128{a} * x[j]));
     }
-    auto term = numeric::mul(x[i], row_sum);
-    if (!term) return term;
-    auto next = numeric::add(total, *term);
-    if (!next) return next;
-    total = *next;
+    i128 term = QUORVATRINE_TRY(numeric::mul(x[i], row_sum));
+    total = QUORVATRINE_TRY(numeric::add(total, term));
   }
   return total;
 }
 
 Result<RationalMatrix, Error> RationalMatrix::create(std::size_t rows, std::size_t cols,
                                                    std::span<const Rational> data) {
-  auto shape = check_shape(rows, cols, data.size());
-  if (!shape) return fail(shape.error());
+  QUORVATRINE_TRY(check_shape(rows, cols, data.size()));
   return RationalMatrix(rows, cols, data, false);
 }
 
@@ -137,17 +123,12 @@ bool RationalMatrix::is_symmetric() const { return symmetric(*this); }
 Result<Rational, Error> RationalMatrix::quadratic(std::span<const Rational> x) const {
   std::size_t n = rows();
   if (n != cols() || x.size() != n) return fail(Error::DimensionMismatch);
-  auto column = create(n, 1, x);
-  if (!column) return fail(column.error());
+  RationalMatrix column = QUORVATRINE_TRY(create(n, 1, x));
   Rational total = Rational::ZERO;
   for (std::size_t i = 0; i < n; ++i) {
-    auto row_sum = matrix::product_entry(*this, *column, i, 0);
-    if (!row_sum) return row_sum;
-    auto term = x[i].checked_mul(*row_sum);
-    if (!term) return term;
-    auto next = total.checked_add(*term);
-    if (!next) return next;
-    total = *next;
+    Rational row_sum = QUORVATRINE_TRY(matrix::product_entry(*this, column, i, 0));
+    Rational term = QUORVATRINE_TRY(x[i].checked_mul(row_sum));
+    total = QUORVATRINE_TRY(total.checked_add(term));
   }
   return total;
 }
@@ -157,15 +138,10 @@ Result<void, Error> RationalMatrix::mul_into(const RationalMatrix& other, std::s
   std::size_t k = cols();
   std::size_t n = other.cols();
   if (k != other.rows()) return fail(Error::DimensionMismatch);
-  auto count = matrix::checked_size_product(m, n);
-  if (!count) return fail(count.error());
-  if (out.size() != *count) return fail(Error::DimensionMismatch);
+  std::size_t count = QUORVATRINE_TRY(matrix::checked_size_product(m, n));
+  if (out.size() != count) return fail(Error::DimensionMismatch);
   for (std::size_t r = 0; r < m; ++r) {
-    for (std::size_t c = 0; c < n; ++c) {
-      auto sum = matrix::product_entry(*this, other, r, c);
-      if (!sum) return fail(sum.error());
-      out[r * n + c] = *sum;
-    }
+    for (std::size_t c = 0; c < n; ++c) out[r * n + c] = QUORVATRINE_TRY(matrix::product_entry(*this, other, r, c));
   }
   return {};
 }

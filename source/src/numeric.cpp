@@ -19,9 +19,7 @@ Result<i128, Error> dot(std::span<const std::int64_t> a, std::span<const std::in
   if (a.size() != b.size()) return fail(Error::DimensionMismatch);
   i128 sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto next = add(sum, i128{a[i]} * b[i]);
-    if (!next) return next;
-    sum = *next;
+    sum = QUORVATRINE_TRY(add(sum, i128{a[i]} * b[i]));
   }
   return sum;
 }
@@ -30,11 +28,8 @@ Result<Rational, Error> rational_dot(std::span<const Rational> a, std::span<cons
   if (a.size() != b.size()) return fail(Error::DimensionMismatch);
   Rational sum = Rational::ZERO;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto product = a[i].checked_mul(b[i]);
-    if (!product) return product;
-    auto next = sum.checked_add(*product);
-    if (!next) return next;
-    sum = *next;
+    Rational product = QUORVATRINE_TRY(a[i].checked_mul(b[i]));
+    sum = QUORVATRINE_TRY(sum.checked_add(product));
   }
   return sum;
 }

@@ -3,47 +3,21 @@
 #include "support/fault.hpp"
 
 namespace quorvatrine {
-namespace {
-
-// Variant names and messages in declared order.
-constexpr const char* ERROR_NAMES[] = {"DimensionMismatch", "AsymmetricForm", "AsymmetricMetric",
-                                       "MetricNotPositiveDefinite", "MetricVerification"};
-constexpr const char* ERROR_MESSAGES[] = {"form and metric must be square with the same order",
-                                          "form must be exactly symmetric", "metric must be exactly symmetric",
-                                          "metric must be positive definite", "metric verification failed: "};
-
-std::size_t position(PencilError::Kind kind) {
-  auto index = static_cast<std::size_t>(kind);
-  ensure(index < std::size(ERROR_NAMES), "unknown PencilError");
-  return index;
-}
-
-}  // namespace
-
-PencilError PencilError::metric_verification(InertiaError inner) {
-  PencilError error(Kind::MetricVerification);
-  error.inertia_ = inner;
-  return error;
-}
-
-const InertiaError& PencilError::inertia_error() const {
-  ensure(kind_ == Kind::MetricVerification, "InertiaError of a PencilError without one");
-  return inertia_;
-}
 
 std::string PencilError::message() const {
-  std::string text = ERROR_MESSAGES[position(kind_)];
-  if (kind_ == Kind::MetricVerification) text += inertia_.message();
-  return text;
-}
-
-void debug_write(debug::Writer& out, const PencilError& error) {
-  const char* name = ERROR_NAMES[position(error.kind())];
-  if (error.kind() == PencilError::Kind::MetricVerification) {
-    out.tuple(name, error.inertia_error());
-  } else {
-    out.unit(name);
+  switch (kind()) {
+    case Kind::DimensionMismatch:
+      return "form and metric must be square with the same order";
+    case Kind::AsymmetricForm:
+      return "form must be exactly symmetric";
+    case Kind::AsymmetricMetric:
+      return "metric must be exactly symmetric";
+    case Kind::MetricNotPositiveDefinite:
+      return "metric must be positive definite";
+    case Kind::MetricVerification:
+      return "metric verification failed: " + inertia_error().message();
   }
+  throw InternalFault("unknown PencilError");
 }
 
 namespace pencil {

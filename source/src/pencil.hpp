@@ -14,44 +14,38 @@
 
 #include "elimination.hpp"
 #include "inertia.hpp"
-#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 
-class PencilError {
+namespace kinds {
+QUORVATRINE_ENUM(PencilError, DimensionMismatch, AsymmetricForm, AsymmetricMetric, MetricNotPositiveDefinite,
+                 MetricVerification);
+}  // namespace kinds
+
+class PencilError : public errors::Variant<kinds::PencilError, errors::None, errors::None, errors::None, errors::None,
+                                           errors::Wraps<InertiaError>> {
  public:
-  enum class Kind : std::uint8_t {
-    DimensionMismatch,
-    AsymmetricForm,
-    AsymmetricMetric,
-    MetricNotPositiveDefinite,
-    MetricVerification,
-  };
+  using Kind = kinds::PencilError;
+  using Variant::Variant;
 
-  static PencilError dimension_mismatch() { return PencilError(Kind::DimensionMismatch); }
-  static PencilError asymmetric_form() { return PencilError(Kind::AsymmetricForm); }
-  static PencilError asymmetric_metric() { return PencilError(Kind::AsymmetricMetric); }
-  static PencilError metric_not_positive_definite() { return PencilError(Kind::MetricNotPositiveDefinite); }
-  static PencilError metric_verification(InertiaError error);
+  static PencilError dimension_mismatch() { return make<PencilError, Kind::DimensionMismatch>(); }
+  static PencilError asymmetric_form() { return make<PencilError, Kind::AsymmetricForm>(); }
+  static PencilError asymmetric_metric() { return make<PencilError, Kind::AsymmetricMetric>(); }
+  static PencilError metric_not_positive_definite() { return make<PencilError, Kind::MetricNotPositiveDefinite>(); }
+  static PencilError metric_verification(InertiaError error) {
+    return make<PencilError, Kind::MetricVerification>(errors::Wraps<InertiaError>{error});
+  }
 
-  Kind kind() const { return kind_; }
   // The congruence failure of MetricVerification; InternalFault for another kind.
-  const InertiaError& inertia_error() const;
+  const InertiaError& inertia_error() const { return inner<Kind::MetricVerification>(); }
 
   std::string message() const;
 
   friend bool operator==(const PencilError&, const PencilError&) = default;
-
- private:
-  explicit PencilError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  InertiaError inertia_ = InertiaError::not_square();
 };
-
-void debug_write(debug::Writer& out, const PencilError& error);
 
 class GeneralizedPair;
 

@@ -5,11 +5,6 @@
 namespace quorvatrine {
 namespace {
 
-constexpr i128 I64_MIN = std::numeric_limits<std::int64_t>::min();
-constexpr i128 I64_MAX = std::numeric_limits<std::int64_t>::max();
-
-bool fits_64(i128 value) { return value >= I64_MIN && value <= I64_MAX; }
-
 // Euclid on magnitudes; gcd(0, y) = y.
 u128 gcd(u128 x, u128 y) {
   while (y != 0) {
@@ -36,7 +31,7 @@ Result<Rational, Error> Rational::normalise(i128 numerator, i128 denominator) {
   // divisor <= denominator < 2^127, so it is a valid signed divisor.
   i128 reduced_numerator = numerator / static_cast<i128>(divisor);
   i128 reduced_denominator = denominator / static_cast<i128>(divisor);
-  if (!fits_64(reduced_numerator) || !fits_64(reduced_denominator)) return fail(Error::Overflow);
+  if (!int128::fits_64(reduced_numerator) || !int128::fits_64(reduced_denominator)) return fail(Error::Overflow);
   return Rational(static_cast<std::int64_t>(reduced_numerator),
                   static_cast<std::int64_t>(reduced_denominator));
 }
@@ -46,17 +41,15 @@ Result<Rational, Error> Rational::create(std::int64_t numerator, std::int64_t de
 }
 
 Result<Rational, Error> Rational::checked_add(Rational other) const {
-  auto numerator = cross_sum(i128{numerator_} * other.denominator_,
-                             i128{other.numerator_} * denominator_, false);
-  if (!numerator) return fail(numerator.error());
-  return normalise(*numerator, i128{denominator_} * other.denominator_);
+  i128 numerator =
+      QUORVATRINE_TRY(cross_sum(i128{numerator_} * other.denominator_, i128{other.numerator_} * denominator_, false));
+  return normalise(numerator, i128{denominator_} * other.denominator_);
 }
 
 Result<Rational, Error> Rational::checked_sub(Rational other) const {
-  auto numerator = cross_sum(i128{numerator_} * other.denominator_,
-                             i128{other.numerator_} * denominator_, true);
-  if (!numerator) return fail(numerator.error());
-  return normalise(*numerator, i128{denominator_} * other.denominator_);
+  i128 numerator =
+      QUORVATRINE_TRY(cross_sum(i128{numerator_} * other.denominator_, i128{other.numerator_} * denominator_, true));
+  return normalise(numerator, i128{denominator_} * other.denominator_);
 }
 
 Result<Rational, Error> Rational::checked_mul(Rational other) const {

@@ -12,13 +12,9 @@ bool same_shape(const Rational128Matrix& a, const Rational128Matrix& b) {
 Result<bool, WideError> scales_to(const Rational128& value, const Rational128& scale, bool twice,
                                   const Rational128& cleared) {
   if (!cleared.is_integer()) return false;
-  auto scaled = value.checked_mul(scale);
-  if (!scaled) return fail(scaled.error());
-  if (twice) {
-    scaled = scaled->checked_mul(scale);
-    if (!scaled) return fail(scaled.error());
-  }
-  return *scaled == cleared;
+  Rational128 scaled = QUORVATRINE_TRY(value.checked_mul(scale));
+  if (twice) scaled = QUORVATRINE_TRY(scaled.checked_mul(scale));
+  return scaled == cleared;
 }
 
 // Σ over all entries of (A(i, j) − [i = j]·shift − Σ_k R(i, k)·R(j, k))², each
@@ -30,23 +26,13 @@ Result<Rational128, WideError> remainder_norm(const Rational128Matrix& a, const 
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
       Rational128 e = a.at(i, j);
-      if (i == j) {
-        auto diagonal = e.checked_sub(shift);
-        if (!diagonal) return diagonal;
-        e = *diagonal;
-      }
+      if (i == j) e = QUORVATRINE_TRY(e.checked_sub(shift));
       for (std::size_t k = 0; k < r.cols(); ++k) {
-        auto product = r.at(i, k).checked_mul(r.at(j, k));
-        if (!product) return product;
-        auto next = e.checked_sub(*product);
-        if (!next) return next;
-        e = *next;
+        auto product = QUORVATRINE_TRY(r.at(i, k).checked_mul(r.at(j, k)));
+        e = QUORVATRINE_TRY(e.checked_sub(product));
       }
-      auto squared = e.checked_mul(e);
-      if (!squared) return squared;
-      auto next = total.checked_add(*squared);
-      if (!next) return next;
-      total = *next;
+      auto squared = QUORVATRINE_TRY(e.checked_mul(e));
+      total = QUORVATRINE_TRY(total.checked_add(squared));
     }
   }
   return total;
@@ -69,27 +55,22 @@ Result<Verdict, WideError> verify_scaled_wide_positive_factor(const Rational128M
   if (!same_shape(cleared_factor, r)) return fail(WideError::DimensionMismatch);
 
   const Rational128 s = Rational128::from_integer(scale);
-  auto shift_scaled = scales_to(shift, s, true, Rational128::from_integer(scaled_shift));
-  if (!shift_scaled) return fail(shift_scaled.error());
-  if (!*shift_scaled) return fail(WideError::InvalidScaling);
+  bool shift_scaled = QUORVATRINE_TRY(scales_to(shift, s, true, Rational128::from_integer(scaled_shift)));
+  if (!shift_scaled) return fail(WideError::InvalidScaling);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      auto entry_scaled = scales_to(a.at(i, j), s, true, cleared_matrix.at(i, j));
-      if (!entry_scaled) return fail(entry_scaled.error());
-      if (!*entry_scaled) return fail(WideError::InvalidScaling);
+      bool entry_scaled = QUORVATRINE_TRY(scales_to(a.at(i, j), s, true, cleared_matrix.at(i, j)));
+      if (!entry_scaled) return fail(WideError::InvalidScaling);
     }
     for (std::size_t k = 0; k < r.cols(); ++k) {
-      auto entry_scaled = scales_to(r.at(i, k), s, false, cleared_factor.at(i, k));
-      if (!entry_scaled) return fail(entry_scaled.error());
-      if (!*entry_scaled) return fail(WideError::InvalidScaling);
+      bool entry_scaled = QUORVATRINE_TRY(scales_to(r.at(i, k), s, false, cleared_factor.at(i, k)));
+      if (!entry_scaled) return fail(WideError::InvalidScaling);
     }
   }
 
-  auto total = remainder_norm(a, r, shift);
-  if (!total) return fail(total.error());
-  auto bound = shift.checked_mul(shift);
-  if (!bound) return fail(bound.error());
-  return *total < *bound ? Verdict::Certified : Verdict::Inconclusive;
+  Rational128 total = QUORVATRINE_TRY(remainder_norm(a, r, shift));
+  Rational128 bound = QUORVATRINE_TRY(shift.checked_mul(shift));
+  return total < bound ? Verdict::Certified : Verdict::Inconclusive;
 }
 
 }  // namespace quorvatrine::scaled_certificate

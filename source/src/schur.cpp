@@ -10,11 +10,9 @@ Result<bool, Error> check_response(const RationalMatrix& a, const RationalMatrix
   bool holds = true;
   for (std::size_t i = 0; i < b.rows(); ++i) {
     for (std::size_t j = 0; j < b.cols(); ++j) {
-      auto value = matrix::product_entry(a, x, i, j);
-      if (!value) return fail(value.error());
-      auto expected = matrix::entry(b, i, j);
-      if (!expected) return fail(expected.error());
-      holds = holds && *value == *expected;
+      Rational value = QUORVATRINE_TRY(matrix::product_entry(a, x, i, j));
+      Rational expected = QUORVATRINE_TRY(matrix::entry(b, i, j));
+      holds = holds && value == expected;
     }
   }
   return holds;
@@ -30,20 +28,14 @@ Result<bool, Error> check_schur_complement(const RationalMatrix& a, const Ration
   if (b.rows() != n || b.cols() != m) return fail(Error::DimensionMismatch);
   if (x.rows() != n || x.cols() != m) return fail(Error::DimensionMismatch);
   if (!a.is_symmetric() || !d.is_symmetric() || !s.is_symmetric()) return fail(Error::InvalidDomain);
-  auto response = check_response(a, b, x);
-  if (!response) return response;
-  bool holds = *response;
+  bool holds = QUORVATRINE_TRY(check_response(a, b, x));
   for (std::size_t i = 0; i < m; ++i) {
     for (std::size_t j = 0; j < m; ++j) {
-      auto coupling = matrix::product_entry(b.transpose(), x, i, j);
-      if (!coupling) return fail(coupling.error());
-      auto diagonal = matrix::entry(d, i, j);
-      if (!diagonal) return fail(diagonal.error());
-      auto expected = diagonal->checked_sub(*coupling);
-      if (!expected) return fail(expected.error());
-      auto supplied = matrix::entry(s, i, j);
-      if (!supplied) return fail(supplied.error());
-      holds = holds && *supplied == *expected;
+      Rational coupling = QUORVATRINE_TRY(matrix::product_entry(b.transpose(), x, i, j));
+      Rational diagonal = QUORVATRINE_TRY(matrix::entry(d, i, j));
+      Rational expected = QUORVATRINE_TRY(diagonal.checked_sub(coupling));
+      Rational supplied = QUORVATRINE_TRY(matrix::entry(s, i, j));
+      holds = holds && supplied == expected;
     }
   }
   return holds;

@@ -19,7 +19,7 @@
 
 #include "inertia.hpp"
 #include "solve.hpp"
-#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
@@ -33,49 +33,43 @@ struct RegularShellEntry {
   friend bool operator==(const RegularShellEntry&, const RegularShellEntry&) = default;
 };
 
-class ShellError {
+namespace kinds {
+QUORVATRINE_ENUM(ShellError, DimensionMismatch, NotSymmetric, NegativePredecessor, SingularPrefix, Inertia, Solve,
+                 Arithmetic);
+}  // namespace kinds
+
+class ShellError
+    : public errors::Variant<kinds::ShellError, errors::None, errors::None, errors::None, errors::Wraps<std::size_t>,
+                             errors::Wraps<InertiaError>, errors::Wraps<SolveError>, errors::Wraps<WideError>> {
  public:
-  enum class Kind : std::uint8_t {
-    DimensionMismatch,
-    NotSymmetric,
-    NegativePredecessor,
-    SingularPrefix,
-    Inertia,
-    Solve,
-    Arithmetic,
-  };
+  using Kind = kinds::ShellError;
+  using Variant::Variant;
 
-  static ShellError dimension_mismatch() { return ShellError(Kind::DimensionMismatch); }
-  static ShellError not_symmetric() { return ShellError(Kind::NotSymmetric); }
-  static ShellError negative_predecessor() { return ShellError(Kind::NegativePredecessor); }
+  static ShellError dimension_mismatch() { return make<ShellError, Kind::DimensionMismatch>(); }
+  static ShellError not_symmetric() { return make<ShellError, Kind::NotSymmetric>(); }
+  static ShellError negative_predecessor() { return make<ShellError, Kind::NegativePredecessor>(); }
   // The 1-based order of the first singular leading prefix.
-  static ShellError singular_prefix(std::size_t order);
-  static ShellError inertia(InertiaError error);
-  static ShellError solve(SolveError error);
-  static ShellError arithmetic(WideError error);
+  static ShellError singular_prefix(std::size_t order) {
+    return make<ShellError, Kind::SingularPrefix>(errors::Wraps<std::size_t>{order});
+  }
+  static ShellError inertia(InertiaError error) {
+    return make<ShellError, Kind::Inertia>(errors::Wraps<InertiaError>{error});
+  }
+  static ShellError solve(SolveError error) { return make<ShellError, Kind::Solve>(errors::Wraps<SolveError>{error}); }
+  static ShellError arithmetic(WideError error) {
+    return make<ShellError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
 
-  Kind kind() const { return kind_; }
   // The payload of the matching kind; InternalFault for another kind.
-  std::size_t order() const;
-  const InertiaError& inertia_error() const;
-  const SolveError& solve_error() const;
-  WideError arithmetic_error() const;
+  std::size_t order() const { return inner<Kind::SingularPrefix>(); }
+  const InertiaError& inertia_error() const { return inner<Kind::Inertia>(); }
+  const SolveError& solve_error() const { return inner<Kind::Solve>(); }
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
 
   std::string message() const;
 
   friend bool operator==(const ShellError&, const ShellError&) = default;
-
- private:
-  explicit ShellError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  std::size_t order_ = 0;
-  InertiaError inertia_ = InertiaError::not_square();
-  SolveError solve_ = SolveError::dimension_mismatch();
-  WideError arithmetic_ = WideError::Overflow;
 };
-
-void debug_write(debug::Writer& out, const ShellError& error);
 
 namespace schur_classify {
 

@@ -22,41 +22,44 @@
 #include "elimination.hpp"
 #include "solve.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
-namespace quorvatrine::schur_construct {
+namespace quorvatrine {
+
+namespace kinds {
+QUORVATRINE_ENUM(ProjectionError, Arithmetic, Elimination, ColumnBasisRejected, ReconstructionFailed);
+}  // namespace kinds
 
 // The error of projections onto a certified column basis. Arithmetic and
-// Elimination keep the nested error and print its message alone.
-class ProjectionError {
+// Elimination keep the nested error and print its message alone:
+// ColumnBasisRejected, Arithmetic(Overflow).
+class ProjectionError : public errors::Variant<kinds::ProjectionError, errors::Wraps<WideError>,
+                                               errors::Wraps<EliminationError>, errors::None, errors::None> {
  public:
-  enum class Kind : std::uint8_t { Arithmetic, Elimination, ColumnBasisRejected, ReconstructionFailed };
+  using Kind = kinds::ProjectionError;
+  using Variant::Variant;
 
-  static ProjectionError arithmetic(WideError error);
-  static ProjectionError elimination(EliminationError error);
-  static ProjectionError column_basis_rejected() { return ProjectionError(Kind::ColumnBasisRejected); }
-  static ProjectionError reconstruction_failed() { return ProjectionError(Kind::ReconstructionFailed); }
+  static ProjectionError arithmetic(WideError error) {
+    return make<ProjectionError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
+  static ProjectionError elimination(EliminationError error) {
+    return make<ProjectionError, Kind::Elimination>(errors::Wraps<EliminationError>{error});
+  }
+  static ProjectionError column_basis_rejected() { return make<ProjectionError, Kind::ColumnBasisRejected>(); }
+  static ProjectionError reconstruction_failed() { return make<ProjectionError, Kind::ReconstructionFailed>(); }
 
-  Kind kind() const { return kind_; }
-  // The nested error of Arithmetic or Elimination; InternalFault for another kind.
-  WideError arithmetic_error() const;
-  const EliminationError& elimination_error() const;
+  // The nested error of Arithmetic or Elimination.
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
+  const EliminationError& elimination_error() const { return inner<Kind::Elimination>(); }
 
   std::string message() const;
 
   friend bool operator==(const ProjectionError&, const ProjectionError&) = default;
-
- private:
-  explicit ProjectionError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  WideError arithmetic_ = WideError::Overflow;
-  EliminationError elimination_ = EliminationError::invariant();
 };
 
-// ColumnBasisRejected, Arithmetic(Overflow)
-void debug_write(debug::Writer& out, const ProjectionError& error);
+namespace schur_construct {
 
 // c − bᵀx for the canonical response x, alpha of the system for b.
 Result<Rational128, SolveError> regular_witness_energy(const LinearSystem& system, const Rational128Matrix& full,
@@ -82,4 +85,5 @@ Result<Rational128, SolveError> resonant_witness_into(const LinearSystem& system
 // Whether witnessᵀ full witness < 0.
 Result<bool, SolveError> check_negative_witness(const Rational128Matrix& full, std::span<const Rational128> witness);
 
-}  // namespace quorvatrine::schur_construct
+}  // namespace schur_construct
+}  // namespace quorvatrine

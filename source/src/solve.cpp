@@ -5,72 +5,20 @@
 #include "support/fault.hpp"
 
 namespace quorvatrine {
-namespace {
-
-constexpr const char* SOLVE_ERROR_NAMES[] = {"DimensionMismatch", "RankCertificateRejected", "Arithmetic",
-                                             "Elimination"};
-constexpr const char* OUTCOME_NAMES[] = {"Consistent", "Inconsistent"};
-
-template <class E, std::size_t N>
-const char* variant_name(const char* const (&names)[N], E value) {
-  auto index = static_cast<std::size_t>(value);
-  ensure(index < N, "enumeration value without a name");
-  return names[index];
-}
-
-}  // namespace
-
-SolveError SolveError::arithmetic(WideError error) {
-  SolveError wrapped(Kind::Arithmetic);
-  wrapped.arithmetic_ = error;
-  return wrapped;
-}
-
-SolveError SolveError::elimination(EliminationError error) {
-  SolveError wrapped(Kind::Elimination);
-  wrapped.elimination_ = error;
-  return wrapped;
-}
-
-WideError SolveError::arithmetic_error() const {
-  ensure(kind_ == Kind::Arithmetic, "arithmetic error of a SolveError without one");
-  return arithmetic_;
-}
-
-const EliminationError& SolveError::elimination_error() const {
-  ensure(kind_ == Kind::Elimination, "elimination error of a SolveError without one");
-  return elimination_;
-}
 
 std::string SolveError::message() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::DimensionMismatch:
       return "linear-system dimension or workspace mismatch";
     case Kind::RankCertificateRejected:
       return "rank certificate rejected";
     case Kind::Arithmetic:
-      return arithmetic_.message();
+      return arithmetic_error().message();
     case Kind::Elimination:
-      return elimination_.message();
+      return elimination_error().message();
   }
   throw InternalFault("unknown SolveError");
 }
-
-void debug_write(debug::Writer& out, const SolveError& error) {
-  const char* name = variant_name(SOLVE_ERROR_NAMES, error.kind());
-  switch (error.kind()) {
-    case SolveError::Kind::Arithmetic:
-      out.tuple(name, error.arithmetic_error());
-      return;
-    case SolveError::Kind::Elimination:
-      out.tuple(name, error.elimination_error());
-      return;
-    default:
-      out.unit(name);
-  }
-}
-
-void debug_write(debug::Writer& out, SolveOutcome outcome) { out.unit(variant_name(OUTCOME_NAMES, outcome)); }
 
 Result<void, SolveError> LinearSystem::kernel_basis_into(std::span<Rational128> out) const {
   return solve::kernel_basis_into(matrix_.cols(), certificate_, out);
@@ -83,23 +31,14 @@ Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithm
 Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
 Failure<SolveError> rejected() { return fail(SolveError::rank_certificate_rejected()); }
 
-std::optional<std::size_t> product(std::size_t a, std::size_t b) {
-  std::size_t r;
-  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-
 // Σ left(k)·right(k) for k in [begin, end), from 0 in increasing k; the
 // checked operations skip zero factors and zero terms.
 template <class Left, class Right>
 Result<Rational128, WideError> dot_by(std::size_t begin, std::size_t end, Left left, Right right) {
   Rational128 sum = Rational128::ZERO;
   for (std::size_t k = begin; k < end; ++k) {
-    auto term = left(k).checked_mul(right(k));
-    if (!term) return term;
-    auto next = sum.checked_add(*term);
-    if (!next) return next;
-    sum = *next;
+    Rational128 term = QUORVATRINE_TRY(left(k).checked_mul(right(k)));
+    sum = QUORVATRINE_TRY(sum.checked_add(term));
   }
   return sum;
 }
@@ -113,20 +52,13 @@ Result<void, WideError> substitute(std::span<const Rational128> lu, std::size_t 
   auto lu_at = [&](std::size_t row) { return [&, row](std::size_t k) { return lu[row * r + k]; }; };
   auto out_at = [&](std::size_t k) { return out[k]; };
   for (std::size_t i = 0; i < r; ++i) {
-    auto sum = dot_by(0, i, lu_at(i), out_at);
-    if (!sum) return fail(sum.error());
-    auto value = rhs(i).checked_sub(*sum);
-    if (!value) return fail(value.error());
-    out[i] = *value;
+    Rational128 sum = QUORVATRINE_TRY(dot_by(0, i, lu_at(i), out_at));
+    out[i] = QUORVATRINE_TRY(rhs(i).checked_sub(sum));
   }
   for (std::size_t d = r; d-- > 0;) {
-    auto sum = dot_by(d + 1, r, lu_at(d), out_at);
-    if (!sum) return fail(sum.error());
-    auto value = out[d].checked_sub(*sum);
-    if (!value) return fail(value.error());
-    auto quotient = value->checked_div(lu[d * r + d]);
-    if (!quotient) return fail(quotient.error());
-    out[d] = *quotient;
+    Rational128 sum = QUORVATRINE_TRY(dot_by(d + 1, r, lu_at(d), out_at));
+    Rational128 value = QUORVATRINE_TRY(out[d].checked_sub(sum));
+    out[d] = QUORVATRINE_TRY(value.checked_div(lu[d * r + d]));
   }
   return {};
 }
@@ -144,11 +76,10 @@ bool fits_columns(const RankCertificate& certificate, std::size_t columns) {
 }
 
 // Writes into w the solution of Uᵀ w = (A[anchor][column_indices[J]])_J and
-// then, in place, the solution v of Lᵀ v = w, and answers
-// y = e_anchor − Σ_i v_i·e_{row_indices[permutation[i]]}, re-checked.
-Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, std::size_t anchor,
-                                                  std::span<const Rational128> b, std::span<Rational128> y,
-                                                  std::span<Rational128> w) {
+// then, in place, the solution v of Lᵀ v = w, and into y
+// e_anchor − Σ_i v_i·e_{row_indices[permutation[i]]}.
+Result<void, WideError> write_obstruction(const LinearSystem& system, std::size_t anchor, std::span<Rational128> y,
+                                          std::span<Rational128> w) {
   const Rational128Matrix& a = system.matrix();
   const RankCertificate& certificate = system.certificate();
   std::span<const Rational128> lu = system.lu();
@@ -156,33 +87,31 @@ Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, st
   auto lu_column = [&](std::size_t column) { return [&, column](std::size_t k) { return lu[k * r + column]; }; };
   auto w_at = [&](std::size_t k) { return w[k]; };
   for (std::size_t j = 0; j < r; ++j) {
-    auto sum = dot_by(0, j, lu_column(j), w_at);
-    if (!sum) return arithmetic(sum.error());
-    auto value = a.at(anchor, certificate.column_indices[j]).checked_sub(*sum);
-    if (!value) return arithmetic(value.error());
-    auto quotient = value->checked_div(lu[j * r + j]);
-    if (!quotient) return arithmetic(quotient.error());
-    w[j] = *quotient;
+    Rational128 sum = QUORVATRINE_TRY(dot_by(0, j, lu_column(j), w_at));
+    Rational128 value = QUORVATRINE_TRY(a.at(anchor, certificate.column_indices[j]).checked_sub(sum));
+    w[j] = QUORVATRINE_TRY(value.checked_div(lu[j * r + j]));
   }
   for (std::size_t d = r; d-- > 0;) {
-    auto sum = dot_by(d + 1, r, lu_column(d), w_at);
-    if (!sum) return arithmetic(sum.error());
-    auto value = w[d].checked_sub(*sum);
-    if (!value) return arithmetic(value.error());
-    w[d] = *value;
+    Rational128 sum = QUORVATRINE_TRY(dot_by(d + 1, r, lu_column(d), w_at));
+    w[d] = QUORVATRINE_TRY(w[d].checked_sub(sum));
   }
   for (Rational128& entry : y) entry = Rational128::ZERO;
   y[anchor] = Rational128::ONE;
   std::span<const std::size_t> permutation = system.permutation();
   for (std::size_t i = 0; i < r; ++i) {
     Rational128& entry = y[certificate.row_indices[permutation[i]]];
-    auto value = entry.checked_sub(w[i]);
-    if (!value) return arithmetic(value.error());
-    entry = *value;
+    entry = QUORVATRINE_TRY(entry.checked_sub(w[i]));
   }
-  auto checked = check_inconsistency_witness(a, b, y);
-  if (!checked) return fail(checked.error());
-  if (!*checked) return rejected();
+  return {};
+}
+
+// The obstruction of write_obstruction in y, re-checked; w is scratch of r entries.
+Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, std::size_t anchor,
+                                                  std::span<const Rational128> b, std::span<Rational128> y,
+                                                  std::span<Rational128> w) {
+  QUORVATRINE_TRY_AS(SolveError::arithmetic, write_obstruction(system, anchor, y, w));
+  bool checked = QUORVATRINE_TRY(check_inconsistency_witness(system.matrix(), b, y));
+  if (!checked) return rejected();
   return SolveOutcome::Inconsistent;
 }
 
@@ -190,8 +119,8 @@ Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, st
 
 Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<std::size_t> permutation) {
   std::size_t n = permutation.size();
-  std::size_t entries;
-  if (__builtin_mul_overflow(n, n, &entries) || block.size() < entries) return fail(WideError::DimensionMismatch);
+  auto entries = sizes::product(n, n);
+  if (!entries || block.size() < *entries) return fail(WideError::DimensionMismatch);
   for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
   for (std::size_t j = 0; j < n; ++j) {
     std::size_t pivot = j;
@@ -203,16 +132,12 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
     }
     const Rational128 diagonal = block[j * n + j];
     for (std::size_t i = j + 1; i < n; ++i) {
-      auto factor = block[i * n + j].checked_div(diagonal);
-      if (!factor) return fail(factor.error());
-      block[i * n + j] = *factor;
-      if (factor->is_zero()) continue;
+      const Rational128 factor = QUORVATRINE_TRY(block[i * n + j].checked_div(diagonal));
+      block[i * n + j] = factor;
+      if (factor.is_zero()) continue;
       for (std::size_t c = j + 1; c < n; ++c) {
-        auto product = factor->checked_mul(block[j * n + c]);
-        if (!product) return fail(product.error());
-        auto updated = block[i * n + c].checked_sub(*product);
-        if (!updated) return fail(updated.error());
-        block[i * n + c] = *updated;
+        Rational128 product = QUORVATRINE_TRY(factor.checked_mul(block[j * n + c]));
+        block[i * n + c] = QUORVATRINE_TRY(block[i * n + c].checked_sub(product));
       }
     }
   }
@@ -222,8 +147,8 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
 Result<void, WideError> lu_solve_into(std::span<const Rational128> lu, std::span<const std::size_t> permutation,
                                       std::span<const Rational128> rhs, std::span<Rational128> out) {
   std::size_t r = permutation.size();
-  std::size_t entries;
-  if (__builtin_mul_overflow(r, r, &entries) || lu.size() < entries || out.size() != r) {
+  auto entries = sizes::product(r, r);
+  if (!entries || lu.size() < *entries || out.size() != r) {
     return fail(WideError::DimensionMismatch);
   }
   for (std::size_t index : permutation) {
@@ -236,14 +161,14 @@ Result<LinearSystem, SolveError> prepare_linear_system(const Rational128Matrix& 
                                                        const RankCertificate& certificate, std::span<Rational128> lu,
                                                        std::span<std::size_t> permutation) {
   std::size_t r = certificate.rank();
-  auto block = product(r, r);
+  auto block = sizes::product(r, r);
   if (!block) return arithmetic(WideError::Overflow);
   if (permutation.size() < r || lu.size() < *block) return dimension_mismatch();
   std::span<Rational128> factors = lu.first(*block);
   std::span<std::size_t> order = permutation.first(r);
-  auto verdict = elimination::check_rank_certificate_into(matrix, certificate, factors, order);
-  if (!verdict) return fail(SolveError::elimination(verdict.error()));
-  if (!verdict->is_verified()) return rejected();
+  RankVerdict verdict = QUORVATRINE_TRY_AS(
+      SolveError::elimination, elimination::check_rank_certificate_into(matrix, certificate, factors, order));
+  if (!verdict.is_verified()) return rejected();
   return LinearSystem(matrix, certificate, factors, order);
 }
 
@@ -258,15 +183,14 @@ Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::spa
 
   std::span<Rational128> z = scratch.first(r);
   std::span<const std::size_t> permutation = system.permutation();
-  auto solved = substitute(
-      system.lu(), r, [&](std::size_t i) { return b[certificate.row_indices[permutation[i]]]; }, z);
-  if (!solved) return arithmetic(solved.error());
+  auto permuted_b = [&](std::size_t i) { return b[certificate.row_indices[permutation[i]]]; };
+  QUORVATRINE_TRY_AS(SolveError::arithmetic, substitute(system.lu(), r, permuted_b, z));
 
   auto z_at = [&](std::size_t k) { return z[k]; };
   for (std::size_t i = 0; i < m; ++i) {
-    auto s = dot_by(0, r, [&](std::size_t k) { return a.at(i, certificate.column_indices[k]); }, z_at);
-    if (!s) return arithmetic(s.error());
-    if (*s != b[i]) return obstruction_into(system, i, b, y, z);
+    auto row = [&](std::size_t k) { return a.at(i, certificate.column_indices[k]); };
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, r, row, z_at));
+    if (s != b[i]) return obstruction_into(system, i, b, y, z);
   }
   for (Rational128& entry : x) entry = Rational128::ZERO;
   for (std::size_t k = 0; k < r; ++k) x[certificate.column_indices[k]] = z[k];
@@ -276,11 +200,11 @@ Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::spa
 Result<bool, SolveError> check_solution(const Rational128Matrix& matrix, std::span<const Rational128> b,
                                         std::span<const Rational128> x) {
   if (b.size() != matrix.rows() || x.size() != matrix.cols()) return dimension_mismatch();
+  auto x_at = [&](std::size_t j) { return x[j]; };
   for (std::size_t i = 0; i < matrix.rows(); ++i) {
-    auto s = dot_by(
-        0, x.size(), [&](std::size_t j) { return matrix.at(i, j); }, [&](std::size_t j) { return x[j]; });
-    if (!s) return arithmetic(s.error());
-    if (*s != b[i]) return false;
+    auto row = [&](std::size_t j) { return matrix.at(i, j); };
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, x.size(), row, x_at));
+    if (s != b[i]) return false;
   }
   return true;
 }
@@ -293,13 +217,13 @@ Result<bool, SolveError> check_inconsistency_witness(const Rational128Matrix& ma
   if (m == 0) return false;
   auto y_at = [&](std::size_t i) { return y[i]; };
   for (std::size_t j = 0; j < matrix.cols(); ++j) {
-    auto s = dot_by(0, m, y_at, [&](std::size_t i) { return matrix.at(i, j); });
-    if (!s) return arithmetic(s.error());
-    if (!s->is_zero()) return false;
+    auto column = [&](std::size_t i) { return matrix.at(i, j); };
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, m, y_at, column));
+    if (!s.is_zero()) return false;
   }
-  auto p = dot_by(0, m, y_at, [&](std::size_t i) { return b[i]; });
-  if (!p) return arithmetic(p.error());
-  return !p->is_zero();
+  auto b_at = [&](std::size_t i) { return b[i]; };
+  Rational128 p = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, m, y_at, b_at));
+  return !p.is_zero();
 }
 
 Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertificate& certificate,
@@ -309,7 +233,7 @@ Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertif
   // the writes below outside `out`.
   if (r > columns) return rejected();
   std::size_t d = columns - r;
-  auto entries = product(columns, d);
+  auto entries = sizes::product(columns, d);
   if (!entries) return arithmetic(WideError::Overflow);
   if (out.size() != *entries) return dimension_mismatch();
   if (certificate.column_indices.size() != r || certificate.coefficients.size() != r * d ||
@@ -323,9 +247,8 @@ Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertif
     if (certified_position(certificate, f)) continue;
     out[f * d + i] = Rational128::ONE;
     for (std::size_t k = 0; k < r; ++k) {
-      auto negated = certificate.coefficients[k * d + i].checked_neg();
-      if (!negated) return arithmetic(negated.error());
-      out[certificate.column_indices[k] * d + i] = *negated;
+      out[certificate.column_indices[k] * d + i] =
+          QUORVATRINE_TRY_AS(SolveError::arithmetic, certificate.coefficients[k * d + i].checked_neg());
     }
     ++i;
   }
@@ -337,7 +260,7 @@ Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Ra
   const Rational128Matrix& a = system.matrix();
   std::size_t n = a.cols();
   std::size_t d = n - system.rank();
-  auto block = product(d, d);
+  auto block = sizes::product(d, d);
   if (!block) return arithmetic(WideError::Overflow);
   if (kernel.rows() != n || kernel.cols() != d) return false;
   if (permutation.size() < d || lu.size() < *block) return dimension_mismatch();
@@ -350,16 +273,15 @@ Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Ra
     for (std::size_t c = 0; c < d; ++c) free_block[i * d + c] = kernel.at(f, c);
     ++i;
   }
-  auto independent = lu_factor_into(free_block, permutation.first(d));
-  if (!independent) return arithmetic(independent.error());
-  if (!*independent) return false;
+  bool independent = QUORVATRINE_TRY_AS(SolveError::arithmetic, lu_factor_into(free_block, permutation.first(d)));
+  if (!independent) return false;
 
   for (std::size_t row = 0; row < a.rows(); ++row) {
+    auto row_at = [&](std::size_t j) { return a.at(row, j); };
     for (std::size_t c = 0; c < d; ++c) {
-      auto s = dot_by(
-          0, n, [&](std::size_t j) { return a.at(row, j); }, [&](std::size_t j) { return kernel.at(j, c); });
-      if (!s) return arithmetic(s.error());
-      if (!s->is_zero()) return false;
+      auto column = [&](std::size_t j) { return kernel.at(j, c); };
+      Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, n, row_at, column));
+      if (!s.is_zero()) return false;
     }
   }
   return true;

@@ -27,47 +27,46 @@
 
 #include "elimination.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 
+namespace kinds {
+QUORVATRINE_ENUM(SolveError, DimensionMismatch, RankCertificateRejected, Arithmetic, Elimination);
+}  // namespace kinds
+
 // The error of preparing and solving linear systems. Arithmetic and
-// Elimination keep the nested error and print its message alone.
-class SolveError {
+// Elimination keep the nested error and print its message alone:
+// DimensionMismatch, Arithmetic(Overflow), Elimination(Capacity(RowScale)).
+class SolveError : public errors::Variant<kinds::SolveError, errors::None, errors::None, errors::Wraps<WideError>,
+                                          errors::Wraps<EliminationError>> {
  public:
-  enum class Kind : std::uint8_t { DimensionMismatch, RankCertificateRejected, Arithmetic, Elimination };
+  using Kind = kinds::SolveError;
+  using Variant::Variant;
 
-  static SolveError dimension_mismatch() { return SolveError(Kind::DimensionMismatch); }
-  static SolveError rank_certificate_rejected() { return SolveError(Kind::RankCertificateRejected); }
-  static SolveError arithmetic(WideError error);
-  static SolveError elimination(EliminationError error);
+  static SolveError dimension_mismatch() { return make<SolveError, Kind::DimensionMismatch>(); }
+  static SolveError rank_certificate_rejected() { return make<SolveError, Kind::RankCertificateRejected>(); }
+  static SolveError arithmetic(WideError error) {
+    return make<SolveError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
+  static SolveError elimination(EliminationError error) {
+    return make<SolveError, Kind::Elimination>(errors::Wraps<EliminationError>{error});
+  }
 
-  Kind kind() const { return kind_; }
-  // The nested error of Arithmetic or Elimination; InternalFault for another kind.
-  WideError arithmetic_error() const;
-  const EliminationError& elimination_error() const;
+  // The nested error of Arithmetic or Elimination.
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
+  const EliminationError& elimination_error() const { return inner<Kind::Elimination>(); }
 
   std::string message() const;
 
   friend bool operator==(const SolveError&, const SolveError&) = default;
-
- private:
-  explicit SolveError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  WideError arithmetic_ = WideError::Overflow;
-  EliminationError elimination_ = EliminationError::invariant();
 };
-
-// DimensionMismatch, Arithmetic(Overflow), Elimination(Capacity(RowScale))
-void debug_write(debug::Writer& out, const SolveError& error);
 
 // Consistent: the solution slice holds x with A x = b. Inconsistent: the
 // obstruction slice holds y with yᵀA = 0 and yᵀb ≠ 0.
-enum class SolveOutcome : std::uint8_t { Consistent, Inconsistent };
-
-void debug_write(debug::Writer& out, SolveOutcome outcome);
+QUORVATRINE_ENUM(SolveOutcome, Consistent, Inconsistent);
 
 class LinearSystem;
 

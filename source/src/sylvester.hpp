@@ -15,102 +15,92 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "elimination.hpp"
 #include "pencil.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 
-class KernelVerdict {
+namespace kinds {
+QUORVATRINE_ENUM(KernelVerdict, Verified, ZeroWitness, NonzeroResidual);
+QUORVATRINE_ENUM(SylvesterError, DimensionMismatch, SizeOverflow, DenseOrderLimit, InsufficientWorkspace, Arithmetic,
+                 Rank, Invariant);
+}  // namespace kinds
+
+class KernelVerdict : public errors::Variant<kinds::KernelVerdict, errors::None, errors::None, EntryPosition> {
  public:
-  enum class Kind : std::uint8_t { Verified, ZeroWitness, NonzeroResidual };
+  using Kind = kinds::KernelVerdict;
+  using Variant::Variant;
 
-  static KernelVerdict verified() { return KernelVerdict(Kind::Verified); }
-  static KernelVerdict zero_witness() { return KernelVerdict(Kind::ZeroWitness); }
+  static KernelVerdict verified() { return make<KernelVerdict, Kind::Verified>(); }
+  static KernelVerdict zero_witness() { return make<KernelVerdict, Kind::ZeroWitness>(); }
   // The first residual entry, in row-major order, that is not zero.
-  static KernelVerdict nonzero_residual(std::size_t row, std::size_t column);
+  static KernelVerdict nonzero_residual(std::size_t row, std::size_t column) {
+    return make<KernelVerdict, Kind::NonzeroResidual>(EntryPosition{row, column});
+  }
 
-  Kind kind() const { return kind_; }
   // The fields of NonzeroResidual; InternalFault for another kind.
-  std::size_t row() const;
-  std::size_t column() const;
+  std::size_t row() const { return get<Kind::NonzeroResidual>().row; }
+  std::size_t column() const { return get<Kind::NonzeroResidual>().column; }
 
   friend bool operator==(const KernelVerdict&, const KernelVerdict&) = default;
-
- private:
-  explicit KernelVerdict(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
 };
-
-void debug_write(debug::Writer& out, const KernelVerdict& verdict);
 
 // The workspace slice that was too short; its text is the variant name.
-enum class SylvesterScratch : std::uint8_t {
-  Output,
-  Application,
-  DenseOperator,
-  KernelWitness,
-  RankIntegers,
-  RankIndices,
-  RankRationals,
+QUORVATRINE_ENUM(SylvesterScratch, Output, Application, DenseOperator, KernelWitness, RankIntegers, RankIndices,
+                 RankRationals);
+
+// DenseOrderLimit { requested: 9, maximum: 8 }
+struct DenseOrderExcess {
+  std::size_t requested;
+  std::size_t maximum;
+  auto fields() const { return std::tuple(debug::field("requested", requested), debug::field("maximum", maximum)); }
+  friend bool operator==(const DenseOrderExcess&, const DenseOrderExcess&) = default;
 };
 
-std::string message(SylvesterScratch scratch);
-void debug_write(debug::Writer& out, SylvesterScratch scratch);
-
-class SylvesterError {
+class SylvesterError
+    : public errors::Variant<kinds::SylvesterError, errors::None, errors::None, DenseOrderExcess,
+                             WorkspaceShortfall<SylvesterScratch>,
+                             errors::Wraps<WideError>, errors::Wraps<EliminationError>, errors::None> {
  public:
-  enum class Kind : std::uint8_t {
-    DimensionMismatch,
-    SizeOverflow,
-    DenseOrderLimit,
-    InsufficientWorkspace,
-    Arithmetic,
-    Rank,
-    Invariant,
-  };
+  using Kind = kinds::SylvesterError;
+  using Variant::Variant;
 
-  static SylvesterError dimension_mismatch() { return SylvesterError(Kind::DimensionMismatch); }
-  static SylvesterError size_overflow() { return SylvesterError(Kind::SizeOverflow); }
-  static SylvesterError dense_order_limit(std::size_t requested, std::size_t maximum);
-  static SylvesterError insufficient_workspace(SylvesterScratch scratch, std::size_t required, std::size_t available);
-  static SylvesterError arithmetic(WideError error);
-  static SylvesterError rank(EliminationError error);
-  static SylvesterError invariant() { return SylvesterError(Kind::Invariant); }
+  static SylvesterError dimension_mismatch() { return make<SylvesterError, Kind::DimensionMismatch>(); }
+  static SylvesterError size_overflow() { return make<SylvesterError, Kind::SizeOverflow>(); }
+  static SylvesterError dense_order_limit(std::size_t requested, std::size_t maximum) {
+    return make<SylvesterError, Kind::DenseOrderLimit>(DenseOrderExcess{requested, maximum});
+  }
+  static SylvesterError insufficient_workspace(SylvesterScratch scratch, std::size_t required, std::size_t available) {
+    return make<SylvesterError, Kind::InsufficientWorkspace>(
+        WorkspaceShortfall<SylvesterScratch>{scratch, required, available});
+  }
+  static SylvesterError arithmetic(WideError error) {
+    return make<SylvesterError, Kind::Arithmetic>(errors::Wraps<WideError>{error});
+  }
+  static SylvesterError rank(EliminationError error) {
+    return make<SylvesterError, Kind::Rank>(errors::Wraps<EliminationError>{error});
+  }
+  static SylvesterError invariant() { return make<SylvesterError, Kind::Invariant>(); }
 
-  Kind kind() const { return kind_; }
   // The payload of the matching kind; InternalFault for another kind.
-  std::size_t requested() const;
-  std::size_t maximum() const;
-  SylvesterScratch scratch() const;
-  std::size_t required() const;
-  std::size_t available() const;
-  WideError arithmetic_error() const;
-  const EliminationError& elimination_error() const;
+  std::size_t requested() const { return get<Kind::DenseOrderLimit>().requested; }
+  std::size_t maximum() const { return get<Kind::DenseOrderLimit>().maximum; }
+  SylvesterScratch scratch() const { return get<Kind::InsufficientWorkspace>().scratch; }
+  std::size_t required() const { return get<Kind::InsufficientWorkspace>().required; }
+  std::size_t available() const { return get<Kind::InsufficientWorkspace>().available; }
+  WideError arithmetic_error() const { return inner<Kind::Arithmetic>(); }
+  const EliminationError& elimination_error() const { return inner<Kind::Rank>(); }
 
   std::string message() const;
 
   friend bool operator==(const SylvesterError&, const SylvesterError&) = default;
-
- private:
-  explicit SylvesterError(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  // requested/maximum of DenseOrderLimit, required/available of InsufficientWorkspace.
-  std::size_t first_ = 0;
-  std::size_t second_ = 0;
-  SylvesterScratch scratch_ = SylvesterScratch::Output;
-  WideError wide_ = WideError::Overflow;
-  EliminationError elimination_ = EliminationError::invariant();
 };
-
-void debug_write(debug::Writer& out, const SylvesterError& error);
 
 namespace sylvester {
 

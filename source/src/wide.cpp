@@ -93,20 +93,17 @@ Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::
   std::size_t length = x.size() < y.size() ? x.size() : y.size();
   Rational128 sum = Rational128::ZERO;
   for (std::size_t k = 0; k < length; ++k) {
-    auto product = x[k].checked_mul(y[k]);
-    if (!product) return product;
-    auto next = sum.checked_add(*product);
-    if (!next) return next;
-    sum = *next;
+    auto product = QUORVATRINE_TRY(x[k].checked_mul(y[k]));
+    sum = QUORVATRINE_TRY(sum.checked_add(product));
   }
   return sum;
 }
 
 Result<Rational128Matrix, WideError> Rational128Matrix::create(std::size_t rows, std::size_t cols,
                                                                std::span<const Rational128> data) {
-  std::size_t length;
-  if (__builtin_mul_overflow(rows, cols, &length)) return fail(WideError::Overflow);
-  if (data.size() != length) return fail(WideError::DimensionMismatch);
+  auto length = sizes::product(rows, cols);
+  if (!length) return fail(WideError::Overflow);
+  if (data.size() != *length) return fail(WideError::DimensionMismatch);
   return Rational128Matrix(data, rows, cols, false);
 }
 
@@ -142,17 +139,11 @@ Result<Rational128, WideError> Rational128Matrix::quadratic(std::span<const Rati
   for (std::size_t i = 0; i < x.size(); ++i) {
     Rational128 row_sum = Rational128::ZERO;
     for (std::size_t j = 0; j < x.size(); ++j) {
-      auto term = at(i, j).checked_mul(x[j]);
-      if (!term) return term;
-      auto next = row_sum.checked_add(*term);
-      if (!next) return next;
-      row_sum = *next;
+      auto term = QUORVATRINE_TRY(at(i, j).checked_mul(x[j]));
+      row_sum = QUORVATRINE_TRY(row_sum.checked_add(term));
     }
-    auto term = x[i].checked_mul(row_sum);
-    if (!term) return term;
-    auto next = total.checked_add(*term);
-    if (!next) return next;
-    total = *next;
+    auto term = QUORVATRINE_TRY(x[i].checked_mul(row_sum));
+    total = QUORVATRINE_TRY(total.checked_add(term));
   }
   return total;
 }

@@ -13,7 +13,6 @@
 namespace quorvatrine {
 namespace {
 
-using canonical_response::CanonicalWorkspaceSize;
 using testing::Prepared;
 using testing::q;
 using testing::qs;

@@ -4,16 +4,14 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 #include "support/debug.hpp"
 
 namespace quorvatrine {
-
-inline void PrintTo(Verdict verdict, std::ostream* out) { *out << debug_text(verdict); }
-
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 using Ints = std::vector<std::int64_t>;
 using Rats = std::vector<Rational>;
@@ -59,24 +57,25 @@ TEST(Certificate, IntegerPositiveFactor) {
 }
 
 TEST(Certificate, RationalPositiveFactor) {
-  const Rats half{q(1, 2)}, none, tiny{q(1, 10000000000)};
-  EXPECT_EQ(*certificate::verify_rational_positive_factor(rats(1, 1, half), rats(1, 0, none), q(1, 2)),
+  const Rats half{q64(1, 2)}, none, tiny{q64(1, 10000000000)};
+  EXPECT_EQ(*certificate::verify_rational_positive_factor(rats(1, 1, half), rats(1, 0, none), q64(1, 2)),
             Verdict::Certified);
   EXPECT_EQ(certificate::verify_rational_positive_factor(rats(1, 1, half), rats(1, 0, none), Rational::ZERO).error(),
             Error::InvalidDomain);
   // Every entry passes; only the square of the shift does not fit.
-  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(1, 1, tiny), rats(1, 0, none), q(1, 10000000000)).error(),
-            Error::Overflow);
+  EXPECT_EQ(
+      certificate::verify_rational_positive_factor(rats(1, 1, tiny), rats(1, 0, none), q64(1, 10000000000)).error(),
+      Error::Overflow);
   // Logical shapes: R stored 2×1 and transposed has one row, not two.
-  const Rats a{q(2), q(0), q(0), q(2)}, column{q(1), q(1)};
-  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(2, 2, a), rats(2, 1, column).transpose(), q(1)).error(),
+  const Rats a{q64(2), q64(0), q64(0), q64(2)}, column{q64(1), q64(1)};
+  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(2, 2, a), rats(2, 1, column).transpose(), q64(1)).error(),
             Error::DimensionMismatch);
-  EXPECT_EQ(*certificate::verify_rational_positive_factor(rats(2, 2, a), rats(1, 2, column).transpose(), q(1)),
+  EXPECT_EQ(*certificate::verify_rational_positive_factor(rats(2, 2, a), rats(1, 2, column).transpose(), q64(1)),
             Verdict::Inconclusive);
-  const Rats asymmetric{q(1), q(2), q(3), q(4)};
-  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(2, 2, asymmetric), rats(2, 0, none), q(1)).error(),
+  const Rats asymmetric{q64(1), q64(2), q64(3), q64(4)};
+  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(2, 2, asymmetric), rats(2, 0, none), q64(1)).error(),
             Error::InvalidDomain);
-  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(0, 0, none), rats(0, 0, none), q(1)).error(),
+  EXPECT_EQ(certificate::verify_rational_positive_factor(rats(0, 0, none), rats(0, 0, none), q64(1)).error(),
             Error::InvalidDomain);
 }
 
@@ -90,11 +89,11 @@ TEST(Certificate, NonpositiveWitnesses) {
   const Ints none;
   EXPECT_EQ(certificate::verify_nonpositive_witness(ints(0, 0, none), none).error(), Error::InvalidDomain);
 
-  const Rats negative{q(-1, 2)}, one{q(1)}, zero_r{Rational::ZERO};
+  const Rats negative{q64(-1, 2)}, one{q64(1)}, zero_r{Rational::ZERO};
   EXPECT_EQ(*certificate::verify_rational_nonpositive_witness(rats(1, 1, negative), one), Verdict::Refuted);
   EXPECT_EQ(certificate::verify_rational_nonpositive_witness(rats(1, 1, negative), zero_r).error(),
             Error::InvalidDomain);
-  const Rats tiny{q(1, 10000000000)};
+  const Rats tiny{q64(1, 10000000000)};
   EXPECT_EQ(certificate::verify_rational_nonpositive_witness(rats(1, 1, one), tiny).error(), Error::Overflow);
 }
 
@@ -117,8 +116,8 @@ TEST(Certificate, PositiveFactorsAgreeWithGmp) {
 
     Ints a(n * n);
     Rats ra(n * n), rr;
-    for (std::int64_t v : r) rr.push_back(q(v, 3));
-    Rational rational_shift = q(shift, 5);
+    for (std::int64_t v : r) rr.push_back(q64(v, 3));
+    Rational rational_shift = q64(shift, 5);
     mpz_class remainder = 0;
     mpq_class rational_remainder = 0;
     for (std::size_t i = 0; i < n; ++i) {

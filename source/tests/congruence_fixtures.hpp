@@ -1,29 +1,21 @@
 // Test fixtures for the congruence, pencil, Sylvester and shell-ledger
-// tests: GoogleTest printers (debug texts), owned matrices and owned
-// congruence storage.
+// tests: owned matrices and owned congruence storage. Values with a debug
+// text print through printing.hpp.
 #pragma once
 
 #include <ostream>
 #include <vector>
 
+#include "exact.hpp"
 #include "inertia.hpp"
-#include "pencil.hpp"
+#include "printing.hpp"
 #include "schur_classify.hpp"
 #include "support/debug.hpp"
-#include "sylvester.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
 
-inline void PrintTo(const Inertia& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const PivotBlock& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const CongruenceRejection& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const CongruenceVerdict& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const InertiaError& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const PencilError& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const KernelVerdict& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const SylvesterError& value, std::ostream* out) { *out << debug_text(value); }
-inline void PrintTo(const ShellError& value, std::ostream* out) { *out << debug_text(value); }
+// A ledger row has no debug text of its own: its fields are printed.
 inline void PrintTo(const RegularShellEntry& value, std::ostream* out) {
   *out << "{ scalar: " << debug_text(value.scalar) << ", determinant: " << debug_text(value.determinant)
        << ", inertia: " << debug_text(value.inertia) << " }";
@@ -31,7 +23,7 @@ inline void PrintTo(const RegularShellEntry& value, std::ostream* out) {
 
 namespace fixtures {
 
-inline Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+using quorvatrine::testing::q;
 
 // An owned row-major matrix and its view.
 struct Owned {

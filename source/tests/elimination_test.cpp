@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "elimination.hpp"
+#include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
 #include "wide.hpp"
@@ -11,7 +12,8 @@
 namespace quorvatrine {
 namespace {
 
-Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+using quorvatrine::testing::q;
+
 constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
 
 // An owned matrix and its view.

@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 using Ints = std::vector<std::int64_t>;
 using Rats = std::vector<Rational>;
@@ -18,9 +19,9 @@ TEST(Energy, SquareSums) {
   const Ints w{2, 3}, x{-2, 1}, none;
   EXPECT_EQ(*energy::weighted_square_sum(w, x), 11);
   EXPECT_EQ(*energy::weighted_positive_square_sum(w, x), 3);
-  const Rats rw{q(2), q(3)}, rx{q(-2), q(1)};
-  EXPECT_EQ(*energy::rational_weighted_square_sum(rw, rx), q(11));
-  EXPECT_EQ(*energy::rational_weighted_positive_square_sum(rw, rx), q(3));
+  const Rats rw{q64(2), q64(3)}, rx{q64(-2), q64(1)};
+  EXPECT_EQ(*energy::rational_weighted_square_sum(rw, rx), q64(11));
+  EXPECT_EQ(*energy::rational_weighted_positive_square_sum(rw, rx), q64(3));
 
   const Ints negative{-1}, two{2}, one{1};
   EXPECT_EQ(*energy::weighted_positive_square_sum(negative, two), -4);
@@ -29,7 +30,7 @@ TEST(Energy, SquareSums) {
   EXPECT_EQ(energy::rational_weighted_positive_square_sum(rw, Rats{}).error(), Error::DimensionMismatch);
 
   // Negative entries count as zero, so their squares cannot overflow.
-  const Rats tiny{q(-1, 10000000000)}, unit{q(1)};
+  const Rats tiny{q64(-1, 10000000000)}, unit{q64(1)};
   EXPECT_EQ(*energy::rational_weighted_positive_square_sum(unit, tiny), Rational::ZERO);
   EXPECT_EQ(energy::rational_weighted_square_sum(unit, tiny).error(), Error::Overflow);
   const std::int64_t big = std::numeric_limits<std::int64_t>::max();
@@ -38,14 +39,14 @@ TEST(Energy, SquareSums) {
 }
 
 TEST(Energy, SignedEnergy) {
-  const Rats w{q(1), q(1)}, a{q(1), q(0)}, b{q(0), q(1)};
-  Rational value = *energy::rational_signed_energy(w, a, b, q(2));
+  const Rats w{q64(1), q64(1)}, a{q64(1), q64(0)}, b{q64(0), q64(1)};
+  Rational value = *energy::rational_signed_energy(w, a, b, q64(2));
   EXPECT_EQ("expanded energy: " + to_string(value), "expanded energy: 5/1");
 
-  const Rational tiny = q(1, 10000000000);
+  const Rational tiny = q64(1, 10000000000);
   EXPECT_EQ(*energy::rational_signed_energy(Rats{}, Rats{}, Rats{}, tiny), Rational::ZERO);
   EXPECT_EQ(energy::rational_signed_energy(w, a, b, tiny).error(), Error::Overflow);
-  EXPECT_EQ(energy::rational_signed_energy(w, a, Rats{q(1)}, q(2)).error(), Error::DimensionMismatch);
+  EXPECT_EQ(energy::rational_signed_energy(w, a, Rats{q64(1)}, q64(2)).error(), Error::DimensionMismatch);
 }
 
 // The expanded signed energy equals Σ w_i·(a_i + s·b_i)² computed by GMP.

@@ -5,12 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 using Ints = std::vector<std::int64_t>;
 using Rats = std::vector<Rational>;
@@ -18,13 +19,13 @@ using Rats = std::vector<Rational>;
 TEST(Gram, UnitVectors) {
   const Ints w{1, 1}, a{1, 0}, b{0, 1};
   EXPECT_EQ(*gram::weighted_inner_product(w, a, b), 0);
-  gram::WeightedGram g = *gram::weighted_gram(w, a, b);
+  WeightedGram g = *gram::weighted_gram(w, a, b);
   EXPECT_EQ(g.aa, 1);
   EXPECT_EQ(g.ab, 0);
   EXPECT_EQ(g.bb, 1);
   EXPECT_EQ(*g.determinant(), 1);
 
-  const Rats rw{q(1), q(1)}, ra{q(1), q(0)}, rb{q(0), q(1)};
+  const Rats rw{q64(1), q64(1)}, ra{q64(1), q64(0)}, rb{q64(0), q64(1)};
   EXPECT_EQ(*gram::rational_weighted_inner_product(rw, ra, rb), Rational::ZERO);
   Rational determinant = *(*gram::rational_weighted_gram(rw, ra, rb)).determinant();
   Rational minors = *gram::rational_ordered_minors(rw, ra, rb);
@@ -32,7 +33,7 @@ TEST(Gram, UnitVectors) {
             "determinant: 1/1; ordered minors: 2/1");
   EXPECT_EQ(*gram::rational_nonnegative_gram_determinant(rw, ra, rb), determinant);
 
-  const Rats signed_w{q(1), q(-1)};
+  const Rats signed_w{q64(1), q64(-1)};
   Rational signed_determinant = *(*gram::rational_weighted_gram(signed_w, ra, rb)).determinant();
   EXPECT_EQ("signed determinant: " + to_string(signed_determinant), "signed determinant: -1/1");
   EXPECT_EQ(gram::rational_nonnegative_gram_determinant(signed_w, ra, rb).error(), Error::InvalidDomain);
@@ -48,22 +49,22 @@ TEST(Gram, WhichFailureWins) {
   EXPECT_EQ(gram::weighted_inner_product(ones, ones, b).error(), Error::DimensionMismatch);
 
   // The Rational Gram checks all three lengths before any arithmetic.
-  const Rats tiny{q(1, 10000000000), q(1, 10000000000)}, one{q(1)};
+  const Rats tiny{q64(1, 10000000000), q64(1, 10000000000)}, one{q64(1)};
   EXPECT_EQ(gram::rational_weighted_gram(tiny, tiny, one).error(), Error::DimensionMismatch);
   EXPECT_EQ(gram::rational_weighted_gram(tiny, tiny, tiny).error(), Error::Overflow);
   EXPECT_EQ(gram::rational_ordered_minors(tiny, tiny, one).error(), Error::DimensionMismatch);
   // A negative weight is refused before the products overflow; a length
   // mismatch before the weights are looked at.
-  const Rats negative{q(-1), q(1, 10000000000)};
+  const Rats negative{q64(-1), q64(1, 10000000000)};
   EXPECT_EQ(gram::rational_nonnegative_gram_determinant(negative, tiny, tiny).error(), Error::InvalidDomain);
   EXPECT_EQ(gram::rational_nonnegative_gram_determinant(negative, tiny, one).error(), Error::DimensionMismatch);
 
   // Determinant steps are checked.
-  gram::WeightedGram huge{I128_MAX, 0, 2};
+  WeightedGram huge{I128_MAX, 0, 2};
   EXPECT_EQ(huge.determinant().error(), Error::Overflow);
-  gram::WeightedGram cross{0, I128_MAX, 0};
+  WeightedGram cross{0, I128_MAX, 0};
   EXPECT_EQ(cross.determinant().error(), Error::Overflow);
-  gram::WeightedGram difference{-(i128{1} << 63), 1, i128{1} << 64};
+  WeightedGram difference{-(i128{1} << 63), 1, i128{1} << 64};
   EXPECT_EQ(difference.determinant().error(), Error::Overflow);
 }
 
@@ -82,7 +83,7 @@ TEST(Gram, AgreesWithGmpAndTheLagrangeIdentity) {
       }
       return sum;
     };
-    gram::WeightedGram g = *gram::weighted_gram(w, a, b);
+    WeightedGram g = *gram::weighted_gram(w, a, b);
     EXPECT_EQ(oracle::to_i128(exact(a, a)), g.aa);
     EXPECT_EQ(oracle::to_i128(exact(a, b)), g.ab);
     EXPECT_EQ(oracle::to_i128(exact(b, b)), g.bb);

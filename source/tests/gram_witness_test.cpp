@@ -4,20 +4,16 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "printing.hpp"
 #include "rational_oracle.hpp"
 #include "support/debug.hpp"
 
 namespace quorvatrine {
-
-inline void PrintTo(const GramWitnessError& error, std::ostream* out) { *out << debug_text(error); }
-
 namespace {
 
-using gram_witness::SignedBlock;
+using quorvatrine::testing::q;
 using Wides = std::vector<Rational128>;
-
-Rational128 q(i128 numerator, i128 denominator = 1) { return *Rational128::create(numerator, denominator); }
 
 Wides wides(std::initializer_list<i128> values) {
   Wides out;

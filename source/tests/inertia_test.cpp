@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "congruence_fixtures.hpp"
+#include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
 #include "wide.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 using fixtures::integers;
 using fixtures::Owned;
-using fixtures::q;
+using quorvatrine::testing::q;
 using Buffers = fixtures::CongruenceBuffers;
 
 constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
@@ -317,7 +318,7 @@ TEST(InertiaText, MessagesAndDebugTexts) {
   const char* scratches[] = {"Permutation", "LowerFactor", "PivotBlocks", "Integer", "Index", "Rational"};
   for (std::size_t i = 0; i < std::size(scratches); ++i) {
     EXPECT_EQ(debug_text(static_cast<CongruenceScratch>(i)), scratches[i]);
-    EXPECT_EQ(message(static_cast<CongruenceScratch>(i)), scratches[i]);
+    EXPECT_EQ(variant_name(static_cast<CongruenceScratch>(i)), scratches[i]);
   }
   const std::pair<CongruenceRejection, const char*> rejections[] = {
       {CongruenceRejection::shape(), "Shape"},

@@ -5,38 +5,39 @@
 #include <algorithm>
 #include <limits>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 #include "support/debug.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 Interval closed(Rational lower, Rational upper) { return *Interval::create(lower, upper); }
 
 TEST(Interval, ArithmeticOfSmallIntervals) {
-  Interval a = closed(q(-1), q(2));
-  Interval b = closed(q(3), q(4));
+  Interval a = closed(q64(-1), q64(2));
+  Interval b = closed(q64(3), q64(4));
   Interval product = *a.checked_mul(b);
-  EXPECT_EQ(product, closed(q(-4), q(8)));
+  EXPECT_EQ(product, closed(q64(-4), q64(8)));
   EXPECT_EQ(to_string(product.lower()), "-4/1");
   EXPECT_EQ(to_string(product.upper()), "8/1");
   EXPECT_TRUE(product.contains(Rational::ZERO));
-  EXPECT_TRUE(product.contains(q(8)));
-  EXPECT_FALSE(product.contains(q(17, 2)));
-  EXPECT_EQ(*a.checked_add(b), closed(q(2), q(6)));
-  EXPECT_EQ(*a.checked_sub(b), closed(q(-5), q(-1)));
-  EXPECT_EQ(*Interval::point(Rational::ONE).checked_div(b), closed(q(1, 4), q(1, 3)));
-  EXPECT_EQ(*a.checked_div(closed(q(-4), q(-2))), closed(q(-1), q(1, 2)));
-  EXPECT_EQ(Interval::point(q(3)).lower(), Interval::point(q(3)).upper());
+  EXPECT_TRUE(product.contains(q64(8)));
+  EXPECT_FALSE(product.contains(q64(17, 2)));
+  EXPECT_EQ(*a.checked_add(b), closed(q64(2), q64(6)));
+  EXPECT_EQ(*a.checked_sub(b), closed(q64(-5), q64(-1)));
+  EXPECT_EQ(*Interval::point(Rational::ONE).checked_div(b), closed(q64(1, 4), q64(1, 3)));
+  EXPECT_EQ(*a.checked_div(closed(q64(-4), q64(-2))), closed(q64(-1), q64(1, 2)));
+  EXPECT_EQ(Interval::point(q64(3)).lower(), Interval::point(q64(3)).upper());
 }
 
 TEST(Interval, Failures) {
-  Interval a = closed(q(-1), q(2));
-  Interval b = closed(q(3), q(4));
+  Interval a = closed(q64(-1), q64(2));
+  Interval b = closed(q64(3), q64(4));
   EXPECT_EQ(b.checked_div(a).error(), Error::InvalidDomain);
-  EXPECT_EQ(b.checked_div(closed(Rational::ZERO, q(1))).error(), Error::InvalidDomain);
-  EXPECT_EQ(b.checked_div(closed(q(-1), Rational::ZERO)).error(), Error::InvalidDomain);
+  EXPECT_EQ(b.checked_div(closed(Rational::ZERO, q64(1))).error(), Error::InvalidDomain);
+  EXPECT_EQ(b.checked_div(closed(q64(-1), Rational::ZERO)).error(), Error::InvalidDomain);
   EXPECT_EQ(Interval::create(Rational::ONE, Rational::ZERO).error(), Error::InvalidDomain);
   Interval lowest = Interval::point(Rational::from_integer(std::numeric_limits<std::int64_t>::min()));
   // The exact quotient is 1, but the reciprocal needs the denominator 2^63.
@@ -47,7 +48,7 @@ TEST(Interval, Failures) {
 }
 
 TEST(Interval, DebugText) {
-  EXPECT_EQ(debug_text(closed(q(1, 2), Rational::ONE)),
+  EXPECT_EQ(debug_text(closed(q64(1, 2), Rational::ONE)),
             "Interval { lower: Rational { numerator: 1, denominator: 2 }, upper: Rational { numerator: 1, "
             "denominator: 1 } }");
 }

@@ -5,12 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 std::vector<Rational> integers(std::initializer_list<std::int64_t> values) {
   std::vector<Rational> out;
@@ -53,10 +54,10 @@ TEST(Matrix, RationalViewTransposeAndQuadratic) {
   const auto data = integers({1, 2, 3, 4});
   RationalMatrix a = *RationalMatrix::create(2, 2, data);
   EXPECT_FALSE(a.is_symmetric());
-  EXPECT_EQ(a.transpose().get(0, 1), q(3));
+  EXPECT_EQ(a.transpose().get(0, 1), q64(3));
   EXPECT_EQ(a.transpose().transpose().get(1, 0), a.get(1, 0));
   const auto ones = integers({1, 1});
-  EXPECT_EQ(*a.quadratic(ones), q(10));
+  EXPECT_EQ(*a.quadratic(ones), q64(10));
   EXPECT_EQ(a.quadratic(std::span(ones).first(1)).error(), Error::DimensionMismatch);
   EXPECT_EQ(RationalMatrix::create(2, 3, data).error(), Error::DimensionMismatch);
 
@@ -65,14 +66,14 @@ TEST(Matrix, RationalViewTransposeAndQuadratic) {
   RationalMatrix tall = (*RationalMatrix::create(2, 3, wide)).transpose();
   EXPECT_EQ(tall.rows(), 3u);
   EXPECT_EQ(tall.cols(), 2u);
-  EXPECT_EQ(tall.get(2, 1), q(6));
-  EXPECT_EQ(tall.get(2, 0), q(3));
+  EXPECT_EQ(tall.get(2, 1), q64(6));
+  EXPECT_EQ(tall.get(2, 0), q64(3));
   EXPECT_FALSE(tall.get(0, 2));
   EXPECT_EQ(tall.quadratic(ones).error(), Error::DimensionMismatch);
 
   const std::vector<Rational> none;
   EXPECT_EQ(*(*RationalMatrix::create(0, 0, none)).quadratic(none), Rational::ZERO);
-  const std::vector<Rational> tiny{q(1, 10000000000)};
+  const std::vector<Rational> tiny{q64(1, 10000000000)};
   EXPECT_EQ((*RationalMatrix::create(1, 1, tiny)).quadratic(tiny).error(), Error::Overflow);
 }
 
@@ -92,16 +93,16 @@ TEST(Matrix, MulIntoWritesTheProductOrLeavesOutAlone) {
   EXPECT_EQ(row_text(0), "[4/1, 6/1]");
   EXPECT_EQ(row_text(1), "[10/1, 12/1]");
 
-  std::vector<Rational> three(3, q(7));
+  std::vector<Rational> three(3, q64(7));
   EXPECT_EQ(a.mul_into(b, three).error(), Error::DimensionMismatch);
-  EXPECT_EQ(three, std::vector<Rational>(3, q(7)));
+  EXPECT_EQ(three, std::vector<Rational>(3, q64(7)));
 
   const auto unit = integers({1});
   RationalMatrix one = *RationalMatrix::create(1, 1, unit);
-  std::vector<Rational> two(2, q(7));
+  std::vector<Rational> two(2, q64(7));
   EXPECT_EQ(one.mul_into(one, two).error(), Error::DimensionMismatch);
-  EXPECT_EQ(two, std::vector<Rational>(2, q(7)));
-  std::vector<Rational> single(1, q(7));
+  EXPECT_EQ(two, std::vector<Rational>(2, q64(7)));
+  std::vector<Rational> single(1, q64(7));
   ASSERT_TRUE(one.mul_into(one, single).ok());
   EXPECT_EQ(single[0], Rational::ONE);
 
@@ -109,7 +110,7 @@ TEST(Matrix, MulIntoWritesTheProductOrLeavesOutAlone) {
 
   // Inner dimension 0: every entry becomes zero.
   const std::vector<Rational> none;
-  std::vector<Rational> zeros(6, q(7));
+  std::vector<Rational> zeros(6, q64(7));
   ASSERT_TRUE((*RationalMatrix::create(2, 0, none)).mul_into(*RationalMatrix::create(0, 3, none), zeros).ok());
   EXPECT_EQ(zeros, std::vector<Rational>(6, Rational::ZERO));
   // An empty product fits no slice but the empty one, whatever its shape.
@@ -123,10 +124,10 @@ TEST(Matrix, MulIntoKeepsTheEntriesCompletedBeforeAnOverflow) {
   const std::vector<Rational> row{Rational::ONE, Rational::from_integer(std::numeric_limits<std::int64_t>::max())};
   const auto diagonal = integers({1, 0, 0, 2});
   RationalMatrix a = *RationalMatrix::create(1, 2, row);
-  std::vector<Rational> out(2, q(7));
+  std::vector<Rational> out(2, q64(7));
   EXPECT_EQ(a.mul_into(*RationalMatrix::create(2, 2, diagonal), out).error(), Error::Overflow);
   EXPECT_EQ(out[0], Rational::ONE);
-  EXPECT_EQ(out[1], q(7));
+  EXPECT_EQ(out[1], q64(7));
 }
 
 // Products of random (also transposed) views against GMP.

@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 TEST(Numeric, CheckedIntegerOperations) {
   EXPECT_EQ(*numeric::add(2, 3), 5);
@@ -34,12 +35,12 @@ TEST(Numeric, DotProducts) {
   EXPECT_EQ(numeric::dot(bigs, bigs).error(), Error::Overflow);
   EXPECT_EQ(*numeric::dot(std::span(bigs).first(2), std::span(bigs).first(2)), 2 * (i128{big} * big));
 
-  const std::vector<Rational> x{q(1, 2), q(1, 3)}, y{q(2), q(3)};
+  const std::vector<Rational> x{q64(1, 2), q64(1, 3)}, y{q64(2), q64(3)};
   Rational exact = *numeric::rational_dot(x, y);
-  EXPECT_EQ(exact, q(2));
+  EXPECT_EQ(exact, q64(2));
   EXPECT_EQ(to_string(exact), "2/1");
   EXPECT_EQ(numeric::rational_dot(x, std::span(y).first(1)).error(), Error::DimensionMismatch);
-  const std::vector<Rational> tiny{q(1, 10000000000)};
+  const std::vector<Rational> tiny{q64(1, 10000000000)};
   EXPECT_EQ(numeric::rational_dot(tiny, tiny).error(), Error::Overflow);
 }
 

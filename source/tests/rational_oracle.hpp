@@ -1,29 +1,20 @@
-// Test oracle: GMP rationals for the exact values the basic layer computes,
-// and random operands of mixed sizes drawn from fixed seeds.
+// Test oracle: GMP's C++ rationals (gmpxx) for the exact values the basic
+// layer computes, and random operands of mixed sizes drawn from fixed seeds.
 #pragma once
 
 #include <gmpxx.h>
 
 #include <cstdint>
 #include <limits>
-#include <ostream>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "error.hpp"
+#include "printing.hpp"
 #include "rational.hpp"
 #include "wide.hpp"
-#include "support/debug.hpp"
 #include "support/int128.hpp"
-
-namespace quorvatrine {
-
-// Readable failure output for the value types under test.
-inline void PrintTo(Rational value, std::ostream* out) { *out << to_string(value); }
-inline void PrintTo(Error error, std::ostream* out) { *out << debug_text(error); }
-
-}  // namespace quorvatrine
 
 namespace quorvatrine::oracle {
 

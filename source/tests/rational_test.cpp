@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "error.hpp"
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 #include "support/debug.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr std::int64_t I64_MIN = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t I64_MAX = std::numeric_limits<std::int64_t>::max();
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 TEST(Error, MessagesAndDebugTexts) {
   EXPECT_EQ(Error::DimensionMismatch.message(), "dimension mismatch");
@@ -26,39 +27,39 @@ TEST(Error, MessagesAndDebugTexts) {
 }
 
 TEST(Rational, CreateReducesAndRefusesBadDenominators) {
-  Rational half = q(2, 4);
+  Rational half = q64(2, 4);
   EXPECT_EQ(half.numerator(), 1);
   EXPECT_EQ(half.denominator(), 2);
-  EXPECT_EQ(q(0, 3), Rational::ZERO);
-  EXPECT_EQ(q(-6, 4), q(-3, 2));
+  EXPECT_EQ(q64(0, 3), Rational::ZERO);
+  EXPECT_EQ(q64(-6, 4), q64(-3, 2));
   EXPECT_EQ(Rational::create(1, -2).error(), Error::InvalidDomain);
   EXPECT_EQ(Rational::create(1, 0).error(), Error::InvalidDomain);
   EXPECT_EQ(Rational::create(0, 0).error(), Error::InvalidDomain);
   // The most negative numerator is accepted and reduced in 128 bits.
-  EXPECT_EQ(q(I64_MIN, 2).numerator(), I64_MIN / 2);
-  EXPECT_EQ(q(I64_MIN, I64_MAX).denominator(), I64_MAX);
-  EXPECT_EQ(q(I64_MIN, 1).numerator(), I64_MIN);
+  EXPECT_EQ(q64(I64_MIN, 2).numerator(), I64_MIN / 2);
+  EXPECT_EQ(q64(I64_MIN, I64_MAX).denominator(), I64_MAX);
+  EXPECT_EQ(q64(I64_MIN, 1).numerator(), I64_MIN);
   EXPECT_EQ(Rational(), Rational::ZERO);
 }
 
 TEST(Rational, ArithmeticAndText) {
-  Rational a = q(1, 2);
-  Rational b = q(1, 3);
+  Rational a = q64(1, 2);
+  Rational b = q64(1, 3);
   Rational sum = *a.checked_add(b);
   EXPECT_GT(a, b);
-  EXPECT_EQ(*a.checked_sub(b), q(1, 6));
-  EXPECT_EQ(*a.checked_mul(b), q(1, 6));
-  EXPECT_EQ(*a.checked_div(b), q(3, 2));
-  EXPECT_EQ(*a.checked_neg(), q(-1, 2));
+  EXPECT_EQ(*a.checked_sub(b), q64(1, 6));
+  EXPECT_EQ(*a.checked_mul(b), q64(1, 6));
+  EXPECT_EQ(*a.checked_div(b), q64(3, 2));
+  EXPECT_EQ(*a.checked_neg(), q64(-1, 2));
   EXPECT_EQ(to_string(a) + " + " + to_string(b) + " = " + to_string(sum), "1/2 + 1/3 = 5/6");
-  EXPECT_EQ(to_string(q(2)), "2/1");
+  EXPECT_EQ(to_string(q64(2)), "2/1");
   EXPECT_EQ(to_string(Rational::ZERO), "0/1");
-  EXPECT_EQ(to_string(q(-1, 2)), "-1/2");
-  EXPECT_EQ(to_string(q(I64_MIN)), "-9223372036854775808/1");
+  EXPECT_EQ(to_string(q64(-1, 2)), "-1/2");
+  EXPECT_EQ(to_string(q64(I64_MIN)), "-9223372036854775808/1");
   EXPECT_EQ(std::max(a, b), a);
   EXPECT_EQ(std::min(a, b), b);
   EXPECT_EQ(debug_text(a), "Rational { numerator: 1, denominator: 2 }");
-  EXPECT_EQ(debug_text(q(-3, 4)), "Rational { numerator: -3, denominator: 4 }");
+  EXPECT_EQ(debug_text(q64(-3, 4)), "Rational { numerator: -3, denominator: 4 }");
 }
 
 TEST(Rational, FailuresAtTheLimits) {
@@ -67,27 +68,27 @@ TEST(Rational, FailuresAtTheLimits) {
     Result<Rational, Error> result;
     Error expected;
   };
-  Rational tiny = q(1, 10000000000);
+  Rational tiny = q64(1, 10000000000);
   const Case cases[] = {
-      {"divide by zero", q(1, 2).checked_div(Rational::ZERO), Error::InvalidDomain},
+      {"divide by zero", q64(1, 2).checked_div(Rational::ZERO), Error::InvalidDomain},
       {"zero by zero", Rational::ZERO.checked_div(Rational::ZERO), Error::InvalidDomain},
       {"negate most negative", Rational::from_integer(I64_MIN).checked_neg(), Error::Overflow},
       {"square of 1/10^10", tiny.checked_mul(tiny), Error::Overflow},
-      {"one over most negative", Rational::ONE.checked_div(q(I64_MIN)), Error::Overflow},
-      {"max plus one", q(I64_MAX).checked_add(Rational::ONE), Error::Overflow},
-      {"min minus one", q(I64_MIN).checked_sub(Rational::ONE), Error::Overflow},
-      {"denominators multiply out", q(1, I64_MAX).checked_add(q(1, I64_MAX - 1)), Error::Overflow},
+      {"one over most negative", Rational::ONE.checked_div(q64(I64_MIN)), Error::Overflow},
+      {"max plus one", q64(I64_MAX).checked_add(Rational::ONE), Error::Overflow},
+      {"min minus one", q64(I64_MIN).checked_sub(Rational::ONE), Error::Overflow},
+      {"denominators multiply out", q64(1, I64_MAX).checked_add(q64(1, I64_MAX - 1)), Error::Overflow},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result.ok()) << c.name;
     EXPECT_EQ(c.result.error(), c.expected) << c.name;
   }
   // Only the reduced result must fit: these intermediates exceed 64 bits.
-  EXPECT_EQ(*q(I64_MIN).checked_div(q(I64_MIN)), Rational::ONE);
-  EXPECT_EQ(*q(I64_MAX, 3).checked_mul(q(3, I64_MAX)), Rational::ONE);
-  EXPECT_EQ(*q(I64_MIN).checked_add(q(I64_MAX)), q(-1));
-  EXPECT_EQ(*q(1, I64_MAX).checked_sub(q(1, I64_MAX)), Rational::ZERO);
-  EXPECT_EQ(*q(-2).checked_div(q(I64_MIN)), q(1, std::int64_t{1} << 62));
+  EXPECT_EQ(*q64(I64_MIN).checked_div(q64(I64_MIN)), Rational::ONE);
+  EXPECT_EQ(*q64(I64_MAX, 3).checked_mul(q64(3, I64_MAX)), Rational::ONE);
+  EXPECT_EQ(*q64(I64_MIN).checked_add(q64(I64_MAX)), q64(-1));
+  EXPECT_EQ(*q64(1, I64_MAX).checked_sub(q64(1, I64_MAX)), Rational::ZERO);
+  EXPECT_EQ(*q64(-2).checked_div(q64(I64_MIN)), q64(1, std::int64_t{1} << 62));
 }
 
 // Every operation equals the GMP value when that fits 64 bits and is Overflow

@@ -4,19 +4,17 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "printing.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
-
-inline void PrintTo(Verdict verdict, std::ostream* out) { *out << debug_text(verdict); }
-
 namespace {
 
 using scaled_certificate::verify_scaled_wide_positive_factor;
+using quorvatrine::testing::q;
 using Wides = std::vector<Rational128>;
 
-Rational128 q(i128 numerator, i128 denominator = 1) { return *Rational128::create(numerator, denominator); }
 Rational128Matrix view(std::size_t rows, std::size_t cols, const Wides& data) {
   return *Rational128Matrix::create(rows, cols, data);
 }

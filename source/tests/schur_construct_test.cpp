@@ -15,7 +15,6 @@
 namespace quorvatrine {
 namespace {
 
-using schur_construct::ProjectionError;
 using testing::Prepared;
 using testing::q;
 using testing::qs;

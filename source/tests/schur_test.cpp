@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "exact.hpp"
 #include "rational_oracle.hpp"
 
 namespace quorvatrine {
 namespace {
 
-Rational q(std::int64_t numerator, std::int64_t denominator = 1) { return *Rational::create(numerator, denominator); }
+using quorvatrine::testing::q64;
 
 using Rats = std::vector<Rational>;
 
@@ -18,7 +19,7 @@ RationalMatrix view(std::size_t rows, std::size_t cols, const Rats& data) {
 }
 
 TEST(Schur, SmallResponsesAndComplements) {
-  const Rats a{q(2)}, b{q(4)}, x{q(2)}, d{q(9)}, s{q(1)}, wrong_s{q(2)};
+  const Rats a{q64(2)}, b{q64(4)}, x{q64(2)}, d{q64(9)}, s{q64(1)}, wrong_s{q64(2)};
   EXPECT_TRUE(*schur::check_response(view(1, 1, a), view(1, 1, b), view(1, 1, x)));
   EXPECT_FALSE(*schur::check_response(view(1, 1, a), view(1, 1, b), view(1, 1, b)));
   EXPECT_TRUE(*schur::check_schur_complement(view(1, 1, a), view(1, 1, b), view(1, 1, d), view(1, 1, x), view(1, 1, s)));
@@ -26,12 +27,12 @@ TEST(Schur, SmallResponsesAndComplements) {
       *schur::check_schur_complement(view(1, 1, a), view(1, 1, b), view(1, 1, d), view(1, 1, x), view(1, 1, wrong_s)));
 
   // A singular A accepts any exact response with the S it determines.
-  const Rats zero{q(0)}, seven{q(7)}, three{q(3)};
+  const Rats zero{q64(0)}, seven{q64(7)}, three{q64(3)};
   EXPECT_TRUE(*schur::check_schur_complement(view(1, 1, zero), view(1, 1, zero), view(1, 1, three), view(1, 1, seven),
                                              view(1, 1, three)));
 
   // No columns in A: the response holds exactly when B is zero.
-  const Rats none, zeros{q(0), q(0)}, mixed{q(0), q(1)};
+  const Rats none, zeros{q64(0), q64(0)}, mixed{q64(0), q64(1)};
   EXPECT_TRUE(*schur::check_response(view(2, 0, none), view(2, 1, zeros), view(0, 1, none)));
   EXPECT_FALSE(*schur::check_response(view(2, 0, none), view(2, 1, mixed), view(0, 1, none)));
   // n = 0: S must equal D; m = 0: only the response counts.
@@ -44,8 +45,9 @@ TEST(Schur, SmallResponsesAndComplements) {
 }
 
 TEST(Schur, ShapeAndSymmetryChecksComeFirst) {
-  const Rats one{q(1)}, two{q(1), q(2)}, asymmetric{q(1), q(2), q(3), q(4)}, four{q(1), q(0), q(0), q(1)};
-  const Rats tiny{q(1, 10000000000)};
+  const Rats one{q64(1)}, two{q64(1), q64(2)}, asymmetric{q64(1), q64(2), q64(3), q64(4)},
+      four{q64(1), q64(0), q64(0), q64(1)};
+  const Rats tiny{q64(1, 10000000000)};
   auto a = view(1, 1, tiny);  // products of tiny entries overflow
   EXPECT_EQ(schur::check_response(a, view(1, 1, tiny), view(2, 1, two)).error(), Error::DimensionMismatch);
   EXPECT_EQ(schur::check_response(a, view(1, 2, two), view(1, 1, tiny)).error(), Error::DimensionMismatch);
@@ -79,14 +81,14 @@ TEST(Schur, ShapeAndSymmetryChecksComeFirst) {
 }
 
 TEST(Schur, EveryEntryIsEvaluatedAfterAMismatch) {
-  const Rational t = q(1, 10000000000);
+  const Rational t = q64(1, 10000000000);
   // Entry (0, 0) of A·X is t, not 0; entry (0, 1) is t², which overflows.
-  const Rats a_t{t}, x{q(1), t}, b_zero{q(0), q(0)};
+  const Rats a_t{t}, x{q64(1), t}, b_zero{q64(0), q64(0)};
   EXPECT_EQ(schur::check_response(view(1, 1, a_t), view(1, 2, b_zero), view(1, 2, x)).error(), Error::Overflow);
 
   // The response disagrees at (0, 0) and S at (0, 0); entry (1, 1) of Bᵀ·X
   // is t², which overflows.
-  const Rats one{q(1)}, b{q(2), t}, zeros(4, Rational::ZERO);
+  const Rats one{q64(1)}, b{q64(2), t}, zeros(4, Rational::ZERO);
   EXPECT_EQ(schur::check_schur_complement(view(1, 1, one), view(1, 2, b), view(2, 2, zeros), view(1, 2, x),
                                           view(2, 2, zeros))
                 .error(),

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
 #include "solve.hpp"
@@ -11,7 +12,7 @@
 namespace quorvatrine {
 namespace {
 
-Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+using quorvatrine::testing::q;
 
 TEST(LuFactor, PivotsOnTheFirstNonzeroEntryAndReportsSingularity) {
   EXPECT_TRUE(*solve::lu_factor_into({}, {}));

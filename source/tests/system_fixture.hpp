@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "elimination.hpp"
+#include "exact.hpp"
 #include "solve.hpp"
 #include "support/debug.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine::testing {
-
-inline Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
 
 inline std::vector<Rational128> qs(std::initializer_list<i128> values) {
   std::vector<Rational128> out;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accumulate.hpp"
+#include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
 #include "wide.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr i128 P126 = static_cast<i128>(1) << 126;
 
-Rational128 q(i128 n, i128 d = 1) { return Rational128::create(n, d).value(); }
+using quorvatrine::testing::q;
 
 TEST(Rational128Create, ReducesAndRefusesNonPositiveDenominators) {
   struct Case {

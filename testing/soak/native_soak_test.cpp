@@ -5,13 +5,19 @@
 // the request path answers in process.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "e2e_cases.hpp"
+#include "case_table.hpp"
+#include "core_ops/dispatch.hpp"
+#include "laws/dispatch.hpp"
 #include "mutator.hpp"
 #include "output_forms.hpp"
 #include "process.hpp"
+#include "profiles/dispatch.hpp"
 #include "request.hpp"
 #include "response.hpp"
 #include "worker.hpp"
@@ -27,13 +33,22 @@ std::vector<std::string> native_seeds() {
   return seeds;
 }
 
-const std::vector<std::string> NATIVE_TOKENS{
-    "[", "]", "{", "}", ",", ":", "\"", "null", "true", "false", "0", "-1", "1/2", "-0", "2.5e3", "1e400",
-    "\"core_ops\"", "\"profiles\"", "\"laws\"", "\"linear\"", "\"rank_check\"", "\"inertia\"", "\"gram\"",
-    "\"schur\"", "\"witness_check\"", "\"cookbook\"", "\"matrix\":", "\"rhs\":", "\"witness\":",
-    "\"170141183460469231731687303715884105727\"", "\"-170141183460469231731687303715884105728\"",
-    "\"1/0\"", "\"2/4\"", "\\u0000", "\\ud800", "\\ud83d\\ude00", "\xC3\xA9", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-    "\xC0\xAF", "\x80"};
+// JSON pieces, the module names, every operation name of the modules'
+// tables (quoted), argument keys and texts at the edges of the readers.
+std::vector<std::string> native_tokens() {
+  std::vector<std::string> tokens{
+      "[", "]", "{", "}", ",", ":", "\"", "null", "true", "false", "0", "-1", "1/2", "-0", "2.5e3", "1e400",
+      "\"core_ops\"", "\"profiles\"", "\"laws\""};
+  for (std::span<const std::string_view> names :
+       {core_ops::operation_names(), profiles::operation_names(), laws::operation_names()}) {
+    for (std::string_view name : names) tokens.push_back(std::string(1, '"').append(name).append(1, '"'));
+  }
+  tokens.insert(tokens.end(),
+                {"\"matrix\":", "\"rhs\":", "\"witness\":", "\"170141183460469231731687303715884105727\"",
+                 "\"-170141183460469231731687303715884105728\"", "\"1/0\"", "\"2/4\"", "\\u0000", "\\ud800",
+                 "\\ud83d\\ude00", "\xC3\xA9", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF", "\x80"});
+  return tokens;
+}
 
 // The line the request path answers in process.
 std::string line_in_process(const std::string& request) {
@@ -54,7 +69,7 @@ void check_native(const std::string& request, const ProcessRun& run) {
 class NativeSoak : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(NativeSoak, MutatedRequestsEachAnswerOneWellFormedLine) {
-  Mutator mutator(GetParam(), native_seeds(), NATIVE_TOKENS);
+  Mutator mutator(GetParam(), native_seeds(), native_tokens());
   for (int i = 0; i < 500; ++i) {
     std::string request = mutator.next();
     // Now and then a request at the size limit or one byte past it.

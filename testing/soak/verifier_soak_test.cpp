@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fixtures.hpp"
 #include "json.hpp"
 #include "lib.hpp"
 #include "mutator.hpp"
@@ -95,26 +95,19 @@ struct Triple {
   std::string proof, goal, policy;
 };
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The worked examples beside the verifier's tests, each under its own policy
 // or the printed default one.
 std::vector<Triple> example_triples() {
   const std::filesystem::path fixtures = VERIFIER_FIXTURES;
-  const std::string default_policy = read_file(std::filesystem::path(VERIFIER_CASES) / "expected/policy.json");
+  const std::string default_policy = read_fixture(std::filesystem::path(VERIFIER_CASES) / "expected/policy.json");
   std::vector<Triple> triples;
   for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
     std::string name = entry.path().filename().string();
     if (!name.ends_with("-proof.json")) continue;
     std::string stem = name.substr(0, name.size() - 11);
     std::filesystem::path policy = fixtures / (stem + "-policy.json");
-    triples.push_back({read_file(entry.path()), read_file(fixtures / (stem + "-goal.json")),
-                       std::filesystem::exists(policy) ? read_file(policy) : default_policy});
+    triples.push_back({read_fixture(entry.path()), read_fixture(fixtures / (stem + "-goal.json")),
+                       std::filesystem::exists(policy) ? read_fixture(policy) : default_policy});
   }
   std::sort(triples.begin(), triples.end(), [](const Triple& a, const Triple& b) { return a.proof < b.proof; });
   if (triples.empty()) throw std::runtime_error("no worked examples");

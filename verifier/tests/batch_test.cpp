@@ -3,8 +3,6 @@
 // document too large to encode.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "builders.hpp"
@@ -54,13 +52,6 @@ class MemoryChannel final : public BatchChannel {
   std::size_t writes_ = 0;
 };
 
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/fixtures/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string frame(std::string_view bytes) {
   return serve_batch::length_bytes(static_cast<std::uint32_t>(bytes.size())) + std::string(bytes);
 }
@@ -71,8 +62,8 @@ std::string framed_request(char command, std::string_view proof, std::string_vie
 
 // The worked example of one LDL step, as a closed verification request.
 struct Example {
-  std::string proof = read_fixture("ldl-proof.json");
-  std::string goal = read_fixture("ldl-goal.json");
+  std::string proof = read_file("fixtures/ldl-proof.json");
+  std::string goal = read_file("fixtures/ldl-goal.json");
   std::string policy = *canonical_bytes(wire::default_policy());
   std::string request() const { return framed_request('\0', proof, goal, policy); }
 };

@@ -2,15 +2,14 @@
 // edited objects, proof steps and proof documents.
 #pragma once
 
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fixtures.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier::testing {
@@ -49,13 +48,10 @@ inline Value proof(Value::Array steps, Value conclusion, Value statement) {
                       {"statement", std::move(statement)}};
 }
 
-// The bytes of a file below the verifier's tests directory.
+// The bytes of a file below the verifier's tests directory; a missing file
+// fails the test.
 inline std::string read_file(const std::string& path) {
-  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/" + path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ::quorvatrine::testing::read_fixture(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/" + path);
 }
 
 // The status and message of a failure, or "ok".

@@ -3,8 +3,6 @@
 // ticks of each rule and the budgets of steps and retained atoms.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,7 @@ namespace {
 
 using namespace testing;
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/tests/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string fixture(const std::string& name) { return read_file("fixtures/" + name); }
 
 // A receipt fixture holds a placeholder for the verifier source digest,
 // which changes with every edit of the verifier.

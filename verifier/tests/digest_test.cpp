@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier {
@@ -45,11 +45,7 @@ std::vector<std::pair<std::string, std::string>> files_on_disk() {
                          "src/rules.hpp",       "src/wire.hpp"};
   std::vector<std::pair<std::string, std::string>> files;
   for (const char* path : paths) {
-    std::ifstream in(std::string(VERIFIER_PACKAGE_ROOT) + "/" + path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << path;
-    files.emplace_back(path, bytes.str());
+    files.emplace_back(path, ::quorvatrine::testing::read_fixture(std::string(VERIFIER_PACKAGE_ROOT) + "/" + path));
   }
   return files;
 }

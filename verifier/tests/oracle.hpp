@@ -3,43 +3,17 @@
 #pragma once
 
 #include <gmp.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "gmp_rational.hpp"
+
 namespace quorvatrine::verifier::testing {
 
-// An mpq_t with RAII, the independent oracle.
-class Oracle {
- public:
-  Oracle() { mpq_init(value); }
-  explicit Oracle(const std::string& text) {
-    mpq_init(value);
-    EXPECT_EQ(mpq_set_str(value, text.c_str(), 10), 0) << text;
-    mpq_canonicalize(value);
-  }
-  Oracle(const Oracle& other) {
-    mpq_init(value);
-    mpq_set(value, other.value);
-  }
-  Oracle& operator=(const Oracle& other) {
-    mpq_set(value, other.value);
-    return *this;
-  }
-  ~Oracle() { mpq_clear(value); }
-  std::string text() const {
-    char* raw = mpq_get_str(nullptr, 10, value);
-    std::string result(raw);
-    void (*release)(void*, size_t);
-    mp_get_memory_functions(nullptr, nullptr, &release);
-    release(raw, result.size() + 1);
-    return result;
-  }
-  bool is_zero() const { return mpq_sgn(value) == 0; }
-  mpq_t value;
-};
+// GMP's rationals, the independent oracle.
+using Oracle = ::quorvatrine::testing::GmpRational;
 
 class Random {
  public:

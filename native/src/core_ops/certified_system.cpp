@@ -6,21 +6,18 @@ namespace quorvatrine::core_ops {
 
 Result<LinearSystem, OperationError> prepare_certified_system(const Rational128Matrix& matrix,
                                                               SystemStorage& storage) {
-  auto size = elimination::rank_workspace_size(matrix.rows(), matrix.cols());
-  if (!size) return fail(size.error());
-  storage.rank = RankBuffers::allocate(*size);
-  auto certificate = elimination::rank_with_certificate(matrix, storage.rank.workspace());
-  if (!certificate) return fail(certificate.error());
+  RankWorkspaceSize size = QUORVATRINE_TRY(elimination::rank_workspace_size(matrix.rows(), matrix.cols()));
+  storage.rank = RankBuffers::allocate(size);
+  RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(matrix, storage.rank.workspace()));
 
-  const std::size_t rank = certificate->rank();
+  const std::size_t rank = certificate.rank();
   storage.lu.assign(rank * rank, Rational128::ZERO);
-  auto verdict = elimination::check_rank_certificate(matrix, *certificate, storage.lu);
-  if (!verdict) return fail(verdict.error());
-  if (!verdict->is_verified()) return message_failure(CHECK_FAILED);
+  RankVerdict verdict = QUORVATRINE_TRY(elimination::check_rank_certificate(matrix, certificate, storage.lu));
+  if (!verdict.is_verified()) return message_failure(CHECK_FAILED);
   storage.permutation.assign(rank, 0);
-  auto system = solve::prepare_linear_system(matrix, *certificate, storage.lu, storage.permutation);
-  if (!system) return fail(system.error());
-  return *system;
+  LinearSystem system =
+      QUORVATRINE_TRY(solve::prepare_linear_system(matrix, certificate, storage.lu, storage.permutation));
+  return system;
 }
 
 }  // namespace quorvatrine::core_ops

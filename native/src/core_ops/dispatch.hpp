@@ -6,6 +6,7 @@
 // and no kind.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "json.hpp"
@@ -14,5 +15,8 @@
 namespace quorvatrine::core_ops {
 
 NativeOutcome run_core_operation(std::string_view operation, const json::Object& arguments);
+
+// The names of the operations it answers, in table order.
+std::span<const std::string_view> operation_names();
 
 }  // namespace quorvatrine::core_ops

@@ -1,33 +1,9 @@
 #include "core_ops/errors.hpp"
 
-#include <cstddef>
-
 #include "support/fault.hpp"
 
 namespace quorvatrine {
 namespace {
-
-// Texts and variant names in declared order.
-constexpr std::string_view INVALID_INPUT_MESSAGES[] = {
-    "expected reduced rational string",
-    "empty matrix",
-    "empty row",
-    "ragged matrix",
-};
-constexpr std::string_view INTEGER_TEXT_MESSAGES[] = {
-    "cannot parse integer from empty string",
-    "invalid digit found in string",
-    "number too large to fit in target type",
-    "number too small to fit in target type",
-};
-constexpr std::string_view INTEGER_TEXT_NAMES[] = {"Empty", "InvalidDigit", "PositiveOverflow", "NegativeOverflow"};
-
-template <class E, std::size_t N>
-std::string_view entry(const std::string_view (&table)[N], E value) {
-  auto index = static_cast<std::size_t>(value);
-  ensure(index < N, "enumeration value without a text");
-  return table[index];
-}
 
 // A text field written between double quotes.
 struct Quoted {
@@ -37,7 +13,15 @@ void debug_write(debug::Writer& out, const Quoted& value) { out.quoted(value.tex
 
 }  // namespace
 
-std::string_view InvalidInput::message() const { return entry(INVALID_INPUT_MESSAGES, kind_); }
+std::string InvalidInput::message() const {
+  switch (kind_) {
+    case Kind::ExpectedReducedRational: return "expected reduced rational string";
+    case Kind::EmptyMatrix: return "empty matrix";
+    case Kind::EmptyRow: return "empty row";
+    case Kind::RaggedMatrix: return "ragged matrix";
+  }
+  throw InternalFault("unknown InvalidInput");
+}
 
 void debug_write(debug::Writer& out, const InvalidInput& error) { out.tuple("InvalidInput", Quoted{error.message()}); }
 
@@ -51,9 +35,15 @@ IntegerTextError IntegerTextError::from(int128::ParseFailure failure) {
   throw InternalFault("unknown integer parse failure");
 }
 
-std::string_view IntegerTextError::message() const { return entry(INTEGER_TEXT_MESSAGES, kind_); }
-
-void debug_write(debug::Writer& out, IntegerTextError::Kind kind) { out.unit(entry(INTEGER_TEXT_NAMES, kind)); }
+std::string IntegerTextError::message() const {
+  switch (kind_) {
+    case Kind::Empty: return "cannot parse integer from empty string";
+    case Kind::InvalidDigit: return "invalid digit found in string";
+    case Kind::PositiveOverflow: return "number too large to fit in target type";
+    case Kind::NegativeOverflow: return "number too small to fit in target type";
+  }
+  throw InternalFault("unknown IntegerTextError");
+}
 
 void debug_write(debug::Writer& out, const IntegerTextError& error) {
   out.record("IntegerTextError", debug::field("kind", error.kind()));

@@ -8,6 +8,15 @@
 // SolveError) and keeps its concrete type: the kind is chosen from that
 // outermost type and its variant alone, never from a value nested inside it,
 // except the one level that InertiaError's rows look at.
+//
+// The text of every failure is its member message(). A type that is shown to
+// the host by its debug text (its variant and field names) answers that from
+// its message(), as `return debug_text(*this);`, so there is no second path.
+//
+// Every failure type states its kind at compile time: either kind_row
+// overloads below give its rows, or without_kind lists it. OperationError
+// refuses a type that does neither, so a forgotten row cannot pass for
+// "no kind".
 #pragma once
 
 #include <concepts>
@@ -20,9 +29,14 @@
 #include <utility>
 
 #include "elimination.hpp"
+#include "error.hpp"
+#include "gram_witness.hpp"
 #include "inertia.hpp"
 #include "outcome.hpp"
+#include "schur_classify.hpp"
+#include "solve.hpp"
 #include "support/debug.hpp"
+#include "support/error_kit.hpp"
 #include "support/int128.hpp"
 #include "wide.hpp"
 
@@ -39,10 +53,15 @@ class MessageError {
   std::string text_;
 };
 
+namespace kinds {
+QUORVATRINE_ENUM(InvalidInput, ExpectedReducedRational, EmptyMatrix, EmptyRow, RaggedMatrix);
+QUORVATRINE_ENUM(IntegerTextError, Empty, InvalidDigit, PositiveOverflow, NegativeOverflow);
+}  // namespace kinds
+
 // A malformed argument shape or a rational text that is not canonical.
 class InvalidInput {
  public:
-  enum class Kind : std::uint8_t { ExpectedReducedRational, EmptyMatrix, EmptyRow, RaggedMatrix };
+  using Kind = kinds::InvalidInput;
 
   static InvalidInput expected_reduced_rational() { return InvalidInput(Kind::ExpectedReducedRational); }
   static InvalidInput empty_matrix() { return InvalidInput(Kind::EmptyMatrix); }
@@ -51,7 +70,7 @@ class InvalidInput {
 
   [[nodiscard]] Kind kind() const { return kind_; }
   // "expected reduced rational string", "empty matrix", "empty row", "ragged matrix".
-  [[nodiscard]] std::string_view message() const;
+  [[nodiscard]] std::string message() const;
 
   friend bool operator==(const InvalidInput&, const InvalidInput&) = default;
 
@@ -60,21 +79,21 @@ class InvalidInput {
   Kind kind_;
 };
 
-// InvalidInput("empty matrix")
+// InvalidInput("empty matrix"): the message, not the variant name.
 void debug_write(debug::Writer& out, const InvalidInput& error);
 
 // Why a decimal integer text (an optional sign, then digits) is not a signed
 // 128-bit integer.
 class IntegerTextError {
  public:
-  enum class Kind : std::uint8_t { Empty, InvalidDigit, PositiveOverflow, NegativeOverflow };
+  using Kind = kinds::IntegerTextError;
 
   explicit IntegerTextError(Kind kind) : kind_(kind) {}
   static IntegerTextError from(int128::ParseFailure failure);
 
   [[nodiscard]] Kind kind() const { return kind_; }
   // "cannot parse integer from empty string", "invalid digit found in string", ...
-  [[nodiscard]] std::string_view message() const;
+  [[nodiscard]] std::string message() const;
 
   friend bool operator==(const IntegerTextError&, const IntegerTextError&) = default;
 
@@ -82,37 +101,53 @@ class IntegerTextError {
   Kind kind_;
 };
 
-void debug_write(debug::Writer& out, IntegerTextError::Kind kind);
 // IntegerTextError { kind: InvalidDigit }
 void debug_write(debug::Writer& out, const IntegerTextError& error);
 
 namespace core_ops {
 
 // The kind table: the first row that matches the failure's own type and
-// variant; no kind for every type without a row.
+// variant; a variant without a row has no kind.
 std::optional<ErrorKind> kind_row(const InvalidInput& error);
 std::optional<ErrorKind> kind_row(const IntegerTextError& error);
 std::optional<ErrorKind> kind_row(WideError error);
 std::optional<ErrorKind> kind_row(const EliminationError& error);
 std::optional<ErrorKind> kind_row(const InertiaError& error);
 
+template <class E, class... Types>
+inline constexpr bool one_of = (std::same_as<E, Types> || ...);
+
+// The failure types without rows: whatever they hold, they carry no kind.
 template <class E>
+inline constexpr bool without_kind = one_of<E, MessageError, SolveError, GramWitnessError, Error, ShellError>;
+
+template <class E>
+concept HasKindRow = requires(const E& error) {
+  { kind_row(error) } -> std::same_as<std::optional<ErrorKind>>;
+};
+
+// Exactly one of the two statements: rows, or a place in without_kind.
+template <class E>
+concept KindDeclared = HasKindRow<E> != without_kind<E>;
+
+template <KindDeclared E>
 std::optional<ErrorKind> error_kind(const E& error) {
-  if constexpr (requires { kind_row(error); }) {
+  if constexpr (HasKindRow<E>) {
     return kind_row(error);
   } else {
     return std::nullopt;
   }
 }
 
-// The text of a failure value: its message() member, else the free message().
 template <class E>
+concept HasMessage = requires(const E& error) {
+  { error.message() } -> std::convertible_to<std::string>;
+};
+
+// The text of a failure value.
+template <HasMessage E>
 std::string error_text(const E& error) {
-  if constexpr (requires { error.message(); }) {
-    return std::string(error.message());
-  } else {
-    return std::string(message(error));
-  }
+  return error.message();
 }
 
 }  // namespace core_ops
@@ -122,7 +157,8 @@ class OperationError;
 template <class E>
 concept OperationFailure = !std::same_as<std::remove_cvref_t<E>, OperationError> &&
                            std::copy_constructible<std::remove_cvref_t<E>> &&
-                           requires(const std::remove_cvref_t<E>& error) { core_ops::error_text(error); };
+                           core_ops::HasMessage<std::remove_cvref_t<E>> &&
+                           core_ops::KindDeclared<std::remove_cvref_t<E>>;
 
 // One owned failure value of any failure type, kept with its concrete type.
 class OperationError {

@@ -1,6 +1,7 @@
 #include "core_ops/readers.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "support/fault.hpp"
@@ -28,9 +29,8 @@ std::optional<i128> safe_integer(const std::string& text) {
 }
 
 Result<i128, OperationError> integer_text(std::string_view text) {
-  auto value = int128::parse_i128(text);
-  if (!value) return fail(IntegerTextError::from(value.error()));
-  return *value;
+  i128 value = QUORVATRINE_TRY_AS(IntegerTextError::from, int128::parse_i128(text));
+  return value;
 }
 
 }  // namespace
@@ -45,14 +45,11 @@ Result<Rational128, OperationError> parse_exact_rational(const json::Value& valu
       denominator_text = numerator_text.substr(slash + 1);
       numerator_text = numerator_text.substr(0, slash);
     }
-    auto numerator = integer_text(numerator_text);
-    if (!numerator) return fail(numerator.error());
-    auto denominator = integer_text(denominator_text);
-    if (!denominator) return fail(denominator.error());
-    auto fraction = Rational128::create(*numerator, *denominator);
-    if (!fraction) return fail(fraction.error());
-    if (to_string(*fraction) != *text) return fail(InvalidInput::expected_reduced_rational());
-    return *fraction;
+    i128 numerator = QUORVATRINE_TRY(integer_text(numerator_text));
+    i128 denominator = QUORVATRINE_TRY(integer_text(denominator_text));
+    Rational128 fraction = QUORVATRINE_TRY(Rational128::create(numerator, denominator));
+    if (to_string(fraction) != *text) return fail(InvalidInput::expected_reduced_rational());
+    return fraction;
   }
   return message_failure("expected safe integer or reduced rational string");
 }
@@ -76,30 +73,26 @@ Result<const json::Array*, OperationError> expect_list(const json::Value& value,
 }
 
 Result<std::vector<Rational128>, OperationError> parse_rational_list(const json::Value& value, std::size_t limit) {
-  auto values = parse_list(value, limit, read_rational_item);
-  if (values && values->empty()) return message_failure("empty vector");
+  std::vector<Rational128> values = QUORVATRINE_TRY(parse_list(value, limit, read_rational_item));
+  if (values.empty()) return message_failure("empty vector");
   return values;
 }
 
 Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value) {
-  auto rows = expect_list(value, MAX_ORDER);
-  if (!rows) return fail(rows.error());
-  if ((*rows)->empty()) return fail(InvalidInput::empty_matrix());
-  auto first = expect_list((*rows)->front(), MAX_ORDER);
-  if (!first) return fail(first.error());
-  if ((*first)->empty()) return fail(InvalidInput::empty_row());
+  const json::Array* rows = QUORVATRINE_TRY(expect_list(value, MAX_ORDER));
+  if (rows->empty()) return fail(InvalidInput::empty_matrix());
+  const json::Array* first = QUORVATRINE_TRY(expect_list(rows->front(), MAX_ORDER));
+  if (first->empty()) return fail(InvalidInput::empty_row());
 
   ParsedMatrix matrix;
-  matrix.rows = (*rows)->size();
-  matrix.cols = (*first)->size();
+  matrix.rows = rows->size();
+  matrix.cols = first->size();
   matrix.entries.reserve(matrix.rows * matrix.cols);
-  for (const json::Value& row : **rows) {
-    auto items = expect_list(row, MAX_ORDER);
-    if (!items) return fail(items.error());
-    if ((*items)->size() != matrix.cols) return fail(InvalidInput::ragged_matrix());
-    auto entries = read_items(**items, read_rational_item);
-    if (!entries) return fail(entries.error());
-    matrix.entries.insert(matrix.entries.end(), entries->begin(), entries->end());
+  for (const json::Value& row : *rows) {
+    const json::Array* items = QUORVATRINE_TRY(expect_list(row, MAX_ORDER));
+    if (items->size() != matrix.cols) return fail(InvalidInput::ragged_matrix());
+    std::vector<Rational128> entries = QUORVATRINE_TRY(read_items(*items, read_rational_item));
+    matrix.entries.insert(matrix.entries.end(), entries.begin(), entries.end());
   }
   return matrix;
 }
@@ -111,9 +104,8 @@ Result<std::vector<Rational128>, OperationError> read_rational_list_item(const j
 }
 
 Result<std::size_t, OperationError> read_index_item(const json::Value& value) {
-  auto index = parse_bounded_nonnegative(value, MAX_ORDER - 1);
-  if (!index) return fail(index.error());
-  return static_cast<std::size_t>(*index);
+  std::uint64_t index = QUORVATRINE_TRY(parse_bounded_nonnegative(value, MAX_ORDER - 1));
+  return static_cast<std::size_t>(index);
 }
 
 Result<std::uint64_t, OperationError> read_multiplicity_item(const json::Value& value) {
@@ -139,12 +131,11 @@ json::Array matrix_rows_text(std::span<const Rational128> entries, std::size_t w
                              std::size_t end_row) {
   json::Array rows;
   for (std::size_t row = first_row; row < end_row; ++row) {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    ensure(!__builtin_mul_overflow(row, width, &begin) && !__builtin_add_overflow(begin, width, &end),
-           "matrix row index overflows");
-    ensure(end <= entries.size(), "matrix row beyond its entries");
-    rows.push_back(rational_texts(entries.subspan(begin, width)));
+    std::optional<std::size_t> begin = sizes::product(row, width);
+    std::optional<std::size_t> end = begin ? sizes::sum(*begin, width) : std::nullopt;
+    ensure(end.has_value(), "matrix row index overflows");
+    ensure(*end <= entries.size(), "matrix row beyond its entries");
+    rows.push_back(rational_texts(entries.subspan(*begin, width)));
   }
   return rows;
 }

@@ -58,9 +58,8 @@ Result<std::vector<T>, OperationError> read_items(const json::Array& items, Item
   std::vector<T> values;
   values.reserve(items.size());
   for (const json::Value& item : items) {
-    auto one = read(item);
-    if (!one) return fail(one.error());
-    values.push_back(std::move(*one));
+    T one = QUORVATRINE_TRY(read(item));
+    values.push_back(std::move(one));
   }
   return values;
 }
@@ -68,9 +67,8 @@ Result<std::vector<T>, OperationError> read_items(const json::Array& items, Item
 // expect_list, then read_items.
 template <class T>
 Result<std::vector<T>, OperationError> parse_list(const json::Value& value, std::size_t limit, ItemReader<T> read) {
-  auto items = expect_list(value, limit);
-  if (!items) return fail(items.error());
-  return read_items(**items, read);
+  const json::Array* items = QUORVATRINE_TRY(expect_list(value, limit));
+  return read_items(*items, read);
 }
 
 // A non-empty list of at most `limit` rationals: the list checks, then the

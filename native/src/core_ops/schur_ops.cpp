@@ -21,71 +21,58 @@ constexpr std::size_t MAX_GRAM_LENGTH = 256;
 }  // namespace
 
 OperationResult schur(const json::Object& arguments) {
-  auto matrix = parse_rational_matrix(arguments.get("matrix"));
-  if (!matrix) return fail(matrix.error());
-  auto view = matrix_view(*matrix);
-  if (!view) return fail(view.error());
+  ParsedMatrix matrix = QUORVATRINE_TRY(parse_rational_matrix(arguments.get("matrix")));
+  Rational128Matrix view = QUORVATRINE_TRY(matrix_view(matrix));
 
   SystemStorage storage;
-  auto system = prepare_certified_system(*view, storage);
-  if (!system) return fail(system.error());
-  const std::size_t rank = system->rank();
+  LinearSystem system = QUORVATRINE_TRY(prepare_certified_system(view, storage));
+  const std::size_t rank = system.rank();
 
-  auto coupling = parse_rational_list(arguments.get("coupling"), MAX_ORDER - 1);
-  if (!coupling) return fail(coupling.error());
-  const std::size_t order = view->rows();
-  if (!view->is_symmetric() || coupling->size() != order) {
+  std::vector<Rational128> coupling = QUORVATRINE_TRY(parse_rational_list(arguments.get("coupling"), MAX_ORDER - 1));
+  const std::size_t order = view.rows();
+  if (!view.is_symmetric() || coupling.size() != order) {
     return message_failure("expected symmetric matrix matching coupling");
   }
   // The bordered matrix [[A, b], [bᵀ, c]], row-major.
   std::vector<Rational128> bordered;
   bordered.reserve((order + 1) * (order + 1));
   for (std::size_t row = 0; row < order; ++row) {
-    for (std::size_t col = 0; col < order; ++col) bordered.push_back(view->at(row, col));
-    bordered.push_back((*coupling)[row]);
+    for (std::size_t col = 0; col < order; ++col) bordered.push_back(view.at(row, col));
+    bordered.push_back(coupling[row]);
   }
-  bordered.insert(bordered.end(), coupling->begin(), coupling->end());
-  auto corner = parse_exact_rational(arguments.get("corner"));
-  if (!corner) return fail(corner.error());
-  bordered.push_back(*corner);
-  auto full = Rational128Matrix::create(order + 1, order + 1, bordered);
-  if (!full) return fail(full.error());
+  bordered.insert(bordered.end(), coupling.begin(), coupling.end());
+  Rational128 corner = QUORVATRINE_TRY(parse_exact_rational(arguments.get("corner")));
+  bordered.push_back(corner);
+  Rational128Matrix full = QUORVATRINE_TRY(Rational128Matrix::create(order + 1, order + 1, bordered));
 
   std::vector<Rational128> response(order);
   std::vector<Rational128> alpha(rank);
   std::vector<Rational128> obstruction(order);
   std::vector<Rational128> witness(order + 1);
-  auto workspace_size = canonical_response::canonical_workspace_size(order, rank);
-  if (!workspace_size) return fail(workspace_size.error());
-  std::vector<Rational128> workspace_rationals(workspace_size->rationals);
-  std::vector<std::size_t> workspace_indices(workspace_size->indices);
-  auto outcome = canonical_response::canonical_response_into(*system, *coupling, response, alpha, obstruction,
-                                                             {workspace_rationals, workspace_indices});
-  if (!outcome) return fail(outcome.error());
+  CanonicalWorkspaceSize workspace_size = QUORVATRINE_TRY(canonical_response::canonical_workspace_size(order, rank));
+  std::vector<Rational128> workspace_rationals(workspace_size.rationals);
+  std::vector<std::size_t> workspace_indices(workspace_size.indices);
+  SolveOutcome outcome = QUORVATRINE_TRY(canonical_response::canonical_response_into(
+      system, coupling, response, alpha, obstruction, {workspace_rationals, workspace_indices}));
 
   json::Object answer{{"rank", rank}, {"verified", true}};
   std::optional<Rational128> energy;
-  if (*outcome == SolveOutcome::Inconsistent) {
+  if (outcome == SolveOutcome::Inconsistent) {
     answer.set("case", "resonant");
     answer.set("obstruction", rational_texts(obstruction));
-    auto resonant = schur_construct::resonant_witness_into(*system, *full, *coupling, obstruction, witness);
-    if (!resonant) return fail(resonant.error());
-    energy = *resonant;
+    energy = QUORVATRINE_TRY(schur_construct::resonant_witness_into(system, full, coupling, obstruction, witness));
   } else {
-    auto scalar = schur_construct::regular_witness_energy(*system, *full, *coupling, response, alpha);
-    if (!scalar) return fail(scalar.error());
+    Rational128 scalar =
+        QUORVATRINE_TRY(schur_construct::regular_witness_energy(system, full, coupling, response, alpha));
     answer.set("case", "regular");
     answer.set("response", rational_texts(response));
     answer.set("range_coordinates", rational_texts(alpha));
-    answer.set("scalar", rational_text(*scalar));
-    auto regular = schur_construct::regular_witness_into(*system, *full, *coupling, response, alpha, witness);
-    if (!regular) return fail(regular.error());
-    energy = *regular;
+    answer.set("scalar", rational_text(scalar));
+    energy = QUORVATRINE_TRY(schur_construct::regular_witness_into(system, full, coupling, response, alpha, witness));
   }
   if (energy) {
-    auto negative = schur_construct::check_negative_witness(*full, witness);
-    if (!negative) return fail(negative.error());
-    if (!*negative) return message_failure(CHECK_FAILED);
+    bool negative = QUORVATRINE_TRY(schur_construct::check_negative_witness(full, witness));
+    if (!negative) return message_failure(CHECK_FAILED);
     answer.set("energy", rational_text(*energy));
     answer.set("witness", rational_texts(witness));
   }
@@ -93,49 +80,40 @@ OperationResult schur(const json::Object& arguments) {
 }
 
 OperationResult gram(const json::Object& arguments) {
-  auto x = parse_rational_list(arguments.get("x"), MAX_GRAM_LENGTH);
-  if (!x) return fail(x.error());
-  auto y = parse_rational_list(arguments.get("y"), MAX_GRAM_LENGTH);
-  if (!y) return fail(y.error());
-  auto weight = parse_exact_rational(arguments.get("weight"));
-  if (!weight) return fail(weight.error());
-  auto block = gram_witness::SignedBlock::create(*x, *y, *weight);
-  if (!block) return fail(block.error());
+  std::vector<Rational128> x = QUORVATRINE_TRY(parse_rational_list(arguments.get("x"), MAX_GRAM_LENGTH));
+  std::vector<Rational128> y = QUORVATRINE_TRY(parse_rational_list(arguments.get("y"), MAX_GRAM_LENGTH));
+  Rational128 weight = QUORVATRINE_TRY(parse_exact_rational(arguments.get("weight")));
+  SignedBlock block = QUORVATRINE_TRY(SignedBlock::create(x, y, weight));
 
-  std::vector<Rational128> direction(x->size());
-  auto claim = block->witness_into(direction);
-  if (!claim) return fail(claim.error());
-  if (auto checked = block->check_witness(*claim, direction); !checked) return fail(checked.error());
-  auto energy = block->energy(direction);
-  if (!energy) return fail(energy.error());
-  if (*energy != claim->energy) return message_failure(CHECK_FAILED);
+  std::vector<Rational128> direction(x.size());
+  GramWitnessClaim claim = QUORVATRINE_TRY(block.witness_into(direction));
+  QUORVATRINE_TRY(block.check_witness(claim, direction));
+  Rational128 energy = QUORVATRINE_TRY(block.energy(direction));
+  if (energy != claim.energy) return message_failure(CHECK_FAILED);
 
   return json::Value(json::Object{
-      {"determinant", rational_text(claim->determinant)},
+      {"determinant", rational_text(claim.determinant)},
       {"direction", rational_texts(direction)},
-      {"energy", rational_text(claim->energy)},
-      {"gram", json::Object{{"aa", rational_text(claim->aa)},
-                            {"ab", rational_text(claim->ab)},
-                            {"bb", rational_text(claim->bb)}}},
-      {"strict_negative", claim->strict_negative},
+      {"energy", rational_text(claim.energy)},
+      {"gram", json::Object{{"aa", rational_text(claim.aa)},
+                            {"ab", rational_text(claim.ab)},
+                            {"bb", rational_text(claim.bb)}}},
+      {"strict_negative", claim.strict_negative},
       {"verified", true},
   });
 }
 
 OperationResult inertia(const json::Object& arguments) {
-  auto matrix = parse_rational_matrix(arguments.get("matrix"));
-  if (!matrix) return fail(matrix.error());
-  auto view = matrix_view(*matrix);
-  if (!view) return fail(view.error());
-  const std::size_t order = view->rows();
-  auto size = inertia::congruence_workspace_size(order);
-  if (!size) return fail(size.error());
-  CongruenceBuffers outputs = CongruenceBuffers::allocate(size->permutation, size->lower, size->pivots);
-  RankBuffers rank_buffers = RankBuffers::allocate(size->rank);
-  auto factor = inertia::symmetric_congruence_into(*view, outputs.output(), rank_buffers.workspace());
-  if (!factor) return fail(factor.error());
+  ParsedMatrix matrix = QUORVATRINE_TRY(parse_rational_matrix(arguments.get("matrix")));
+  Rational128Matrix view = QUORVATRINE_TRY(matrix_view(matrix));
+  const std::size_t order = view.rows();
+  CongruenceWorkspaceSize size = QUORVATRINE_TRY(inertia::congruence_workspace_size(order));
+  CongruenceBuffers outputs = CongruenceBuffers::allocate(size.permutation, size.lower, size.pivots);
+  RankBuffers rank_buffers = RankBuffers::allocate(size.rank);
+  CongruenceFactor factor =
+      QUORVATRINE_TRY(inertia::symmetric_congruence_into(view, outputs.output(), rank_buffers.workspace()));
 
-  const CongruenceCertificate& certificate = factor->certificate();
+  const CongruenceCertificate& certificate = factor.certificate();
   // D: the scalar pivots on the diagonal, each pair block [[0, c], [c, 0]] off it.
   std::vector<Rational128> block_diagonal(order * order);
   for (std::size_t k = 0; k < order; ++k) {
@@ -148,7 +126,7 @@ OperationResult inertia(const json::Object& arguments) {
       block_diagonal[(k + 1) * order + k] = pivot.value();
     }
   }
-  const Inertia& counts = factor->inertia();
+  const Inertia& counts = factor.inertia();
   return json::Value(json::Object{
       {"block_diagonal", matrix_rows_text(block_diagonal, order, 0, order)},
       {"lower", matrix_rows_text(certificate.lower, order, 0, order)},

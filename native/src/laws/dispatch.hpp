@@ -5,6 +5,7 @@
 // operation".
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "json.hpp"
@@ -13,5 +14,8 @@
 namespace quorvatrine::laws {
 
 ModuleAnswer run_law_operation(std::string_view operation, const json::Object& arguments);
+
+// The names of the operations it answers, in table order.
+std::span<const std::string_view> operation_names();
 
 }  // namespace quorvatrine::laws

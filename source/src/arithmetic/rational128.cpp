@@ -8,15 +8,13 @@ namespace {
 
 constexpr u128 TWO_POW_127 = static_cast<u128>(1) << 127;
 
-// A magnitude that is also a valid signed value (below 2^127).
-constexpr bool fits_signed(u128 magnitude) { return magnitude < TWO_POW_127; }
+using int128::fits_64;
+using int128::fits_signed;
 
 // The signed value of a magnitude known to fit.
 constexpr i128 as_signed(u128 magnitude) { return static_cast<i128>(magnitude); }
 
 KernelResult overflow() { return fail(KernelFailure::Overflow); }
-
-constexpr bool fits_64(i128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
 
 // When every operand fits 64 bits, every intermediate value of add_sub and
 // mul is a product of two 64-bit magnitudes or a sum of two such products,

@@ -76,7 +76,7 @@ constexpr u128 gcd(u128 x, u128 y) {
 // division when both fit.
 constexpr i128 exact_quotient(i128 a, i128 g) {
   if (g == 1) return a;
-  if (a >= INT64_MIN && a <= INT64_MAX && g <= INT64_MAX) {
+  if (int128::fits_64(a) && g <= INT64_MAX) {
     return static_cast<std::int64_t>(a) / static_cast<std::int64_t>(g);
   }
   return a / g;

@@ -25,13 +25,12 @@ Result<i128, ParseFailure> parse_i128(std::string_view text) {
   bool negative = text.front() == '-';
   if (negative || text.front() == '+') text.remove_prefix(1);
   if (negative) {
-    auto magnitude = parse_magnitude(text, int128::magnitude(I128_MIN), ParseFailure::NegativeOverflow);
-    if (!magnitude) return fail(magnitude.error());
-    return static_cast<i128>(static_cast<u128>(0) - *magnitude);
+    u128 magnitude =
+        QUORVATRINE_TRY(parse_magnitude(text, int128::magnitude(I128_MIN), ParseFailure::NegativeOverflow));
+    return static_cast<i128>(static_cast<u128>(0) - magnitude);
   }
-  auto magnitude = parse_magnitude(text, static_cast<u128>(I128_MAX), ParseFailure::PositiveOverflow);
-  if (!magnitude) return fail(magnitude.error());
-  return static_cast<i128>(*magnitude);
+  u128 magnitude = QUORVATRINE_TRY(parse_magnitude(text, static_cast<u128>(I128_MAX), ParseFailure::PositiveOverflow));
+  return static_cast<i128>(magnitude);
 }
 
 Result<u128, ParseFailure> parse_u128(std::string_view text) {

@@ -81,6 +81,9 @@ inline constexpr int bit_length(u128 x) {
 // Whether a value is a signed 64-bit value.
 inline constexpr bool fits_64(i128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
 
+// Whether a magnitude is also a signed 128-bit value (below 2^127).
+inline constexpr bool fits_signed(u128 magnitude) { return magnitude <= static_cast<u128>(I128_MAX); }
+
 }  // namespace int128
 
 // Checked arithmetic on lengths and counts: nothing when the exact value
