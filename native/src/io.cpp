@@ -16,11 +16,6 @@ namespace {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
-struct Quoted {
-  std::string text;
-};
-void debug_write(debug::Writer& out, const Quoted& quoted) { out.quoted(quoted.text); }
-
 }  // namespace
 
 std::string OsError::description() const {
@@ -31,7 +26,8 @@ std::string OsError::description() const {
 std::string OsError::message() const { return description() + " (os error " + std::to_string(code_) + ")"; }
 
 void debug_write(debug::Writer& out, const OsError& error) {
-  out.record("Os", debug::field("code", error.code()), debug::field("description", Quoted{error.description()}));
+  out.record("Os", debug::field("code", error.code()),
+             debug::field("description", debug::Quoted{error.description()}));
 }
 
 Result<std::string, OsError> read_bounded(int fd, std::size_t limit) {

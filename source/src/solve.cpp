@@ -31,18 +31,6 @@ Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithm
 Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
 Failure<SolveError> rejected() { return fail(SolveError::rank_certificate_rejected()); }
 
-// Σ left(k)·right(k) for k in [begin, end), from 0 in increasing k; the
-// checked operations skip zero factors and zero terms.
-template <class Left, class Right>
-Result<Rational128, WideError> dot_by(std::size_t begin, std::size_t end, Left left, Right right) {
-  Rational128 sum = Rational128::ZERO;
-  for (std::size_t k = begin; k < end; ++k) {
-    Rational128 term = QUORVATRINE_TRY(left(k).checked_mul(right(k)));
-    sum = QUORVATRINE_TRY(sum.checked_add(term));
-  }
-  return sum;
-}
-
 // Forward over L, backward over U with division by the diagonal: out solves
 // M·out = c for the factors of M, with c read through the permutation by
 // rhs(i) = c[permutation[i]].
@@ -52,11 +40,11 @@ Result<void, WideError> substitute(std::span<const Rational128> lu, std::size_t 
   auto lu_at = [&](std::size_t row) { return [&, row](std::size_t k) { return lu[row * r + k]; }; };
   auto out_at = [&](std::size_t k) { return out[k]; };
   for (std::size_t i = 0; i < r; ++i) {
-    Rational128 sum = QUORVATRINE_TRY(dot_by(0, i, lu_at(i), out_at));
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, i, lu_at(i), out_at));
     out[i] = QUORVATRINE_TRY(rhs(i).checked_sub(sum));
   }
   for (std::size_t d = r; d-- > 0;) {
-    Rational128 sum = QUORVATRINE_TRY(dot_by(d + 1, r, lu_at(d), out_at));
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, lu_at(d), out_at));
     Rational128 value = QUORVATRINE_TRY(out[d].checked_sub(sum));
     out[d] = QUORVATRINE_TRY(value.checked_div(lu[d * r + d]));
   }
@@ -87,12 +75,12 @@ Result<void, WideError> write_obstruction(const LinearSystem& system, std::size_
   auto lu_column = [&](std::size_t column) { return [&, column](std::size_t k) { return lu[k * r + column]; }; };
   auto w_at = [&](std::size_t k) { return w[k]; };
   for (std::size_t j = 0; j < r; ++j) {
-    Rational128 sum = QUORVATRINE_TRY(dot_by(0, j, lu_column(j), w_at));
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, j, lu_column(j), w_at));
     Rational128 value = QUORVATRINE_TRY(a.at(anchor, certificate.column_indices[j]).checked_sub(sum));
     w[j] = QUORVATRINE_TRY(value.checked_div(lu[j * r + j]));
   }
   for (std::size_t d = r; d-- > 0;) {
-    Rational128 sum = QUORVATRINE_TRY(dot_by(d + 1, r, lu_column(d), w_at));
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, lu_column(d), w_at));
     w[d] = QUORVATRINE_TRY(w[d].checked_sub(sum));
   }
   for (Rational128& entry : y) entry = Rational128::ZERO;
@@ -189,7 +177,7 @@ Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::spa
   auto z_at = [&](std::size_t k) { return z[k]; };
   for (std::size_t i = 0; i < m; ++i) {
     auto row = [&](std::size_t k) { return a.at(i, certificate.column_indices[k]); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, r, row, z_at));
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, r, row, z_at));
     if (s != b[i]) return obstruction_into(system, i, b, y, z);
   }
   for (Rational128& entry : x) entry = Rational128::ZERO;
@@ -203,7 +191,7 @@ Result<bool, SolveError> check_solution(const Rational128Matrix& matrix, std::sp
   auto x_at = [&](std::size_t j) { return x[j]; };
   for (std::size_t i = 0; i < matrix.rows(); ++i) {
     auto row = [&](std::size_t j) { return matrix.at(i, j); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, x.size(), row, x_at));
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, x.size(), row, x_at));
     if (s != b[i]) return false;
   }
   return true;
@@ -218,11 +206,11 @@ Result<bool, SolveError> check_inconsistency_witness(const Rational128Matrix& ma
   auto y_at = [&](std::size_t i) { return y[i]; };
   for (std::size_t j = 0; j < matrix.cols(); ++j) {
     auto column = [&](std::size_t i) { return matrix.at(i, j); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, m, y_at, column));
+    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, m, y_at, column));
     if (!s.is_zero()) return false;
   }
   auto b_at = [&](std::size_t i) { return b[i]; };
-  Rational128 p = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, m, y_at, b_at));
+  Rational128 p = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, m, y_at, b_at));
   return !p.is_zero();
 }
 
@@ -280,7 +268,7 @@ Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Ra
     auto row_at = [&](std::size_t j) { return a.at(row, j); };
     for (std::size_t c = 0; c < d; ++c) {
       auto column = [&](std::size_t j) { return kernel.at(j, c); };
-      Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, dot_by(0, n, row_at, column));
+      Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, n, row_at, column));
       if (!s.is_zero()) return false;
     }
   }

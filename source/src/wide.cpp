@@ -133,16 +133,17 @@ bool Rational128Matrix::is_symmetric() const {
   return true;
 }
 
+Result<Rational128, WideError> Rational128Matrix::row_dot(std::size_t row, std::span<const Rational128> x) const {
+  return checked_sum_of_products(
+      0, x.size(), [&](std::size_t j) { return at(row, j); }, [&](std::size_t j) { return x[j]; });
+}
+
 Result<Rational128, WideError> Rational128Matrix::quadratic(std::span<const Rational128> x) const {
   if (rows() != cols() || rows() != x.size()) return fail(WideError::DimensionMismatch);
   Rational128 total = Rational128::ZERO;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    Rational128 row_sum = Rational128::ZERO;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-      auto term = QUORVATRINE_TRY(at(i, j).checked_mul(x[j]));
-      row_sum = QUORVATRINE_TRY(row_sum.checked_add(term));
-    }
-    auto term = QUORVATRINE_TRY(x[i].checked_mul(row_sum));
+    Rational128 row_sum = QUORVATRINE_TRY(row_dot(i, x));
+    Rational128 term = QUORVATRINE_TRY(x[i].checked_mul(row_sum));
     total = QUORVATRINE_TRY(total.checked_add(term));
   }
   return total;

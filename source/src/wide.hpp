@@ -115,6 +115,19 @@ void debug_write(debug::Writer& out, const Rational128& value);
 // are neither formed nor added. Overflow on the first failing step.
 Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::span<const Rational128> y);
 
+// Σ left(k)·right(k) for k in [begin, end), from 0 in increasing k, where
+// left and right answer the k-th factors; the checked operations skip zero
+// factors and zero terms. Overflow on the first failing step.
+template <class Left, class Right>
+Result<Rational128, WideError> checked_sum_of_products(std::size_t begin, std::size_t end, Left left, Right right) {
+  Rational128 sum = Rational128::ZERO;
+  for (std::size_t k = begin; k < end; ++k) {
+    Rational128 term = QUORVATRINE_TRY(left(k).checked_mul(right(k)));
+    sum = QUORVATRINE_TRY(sum.checked_add(term));
+  }
+  return sum;
+}
+
 // A borrowed row-major view of `rows` x `cols` entries; with the transposed
 // flag set it presents the transpose. rows() and cols() give the logical
 // shape, get(i, j) the logical entry.
@@ -142,6 +155,9 @@ class Rational128Matrix {
   const Rational128& at(std::size_t row, std::size_t col) const;
   // Square and equal to its transpose; 0 x 0 counts as symmetric.
   bool is_symmetric() const;
+  // Σ_j A(row, j)·x[j] for j ascending over x, which is at most as long as
+  // a row; InternalFault outside the shape, as at().
+  Result<Rational128, WideError> row_dot(std::size_t row, std::span<const Rational128> x) const;
   // xᵀ A x; DimensionMismatch unless square of the order of x.
   Result<Rational128, WideError> quadratic(std::span<const Rational128> x) const;
 

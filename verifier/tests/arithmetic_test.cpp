@@ -131,7 +131,8 @@ TEST(ParseScalar, DigitBudgetPerComponentBeforeTheCharacters) {
 
 TEST(ParseScalar, ResultValuesHaveAFixedLargerBudget) {
   Arithmetic meter(limits_with(3, wire::MAX_BITS, wire::MAX_WORK));
-  std::string widest = "1" + std::string(4932, '0');  // 4,933 digits, 16,384 bits
+  std::string widest(4933, '0');  // 10^4932: 4,933 digits, 16,384 bits
+  widest.front() = '1';
   EXPECT_EQ(outcome(meter.parse_result(Value(widest))), "ok");
   EXPECT_EQ(outcome(meter.parse_result(Value("-1/" + widest))), "ok");
   EXPECT_EQ(outcome(meter.parse_result(Value(widest + "0"))), "resource_limit: rational digit budget exceeded");

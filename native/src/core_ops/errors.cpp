@@ -3,15 +3,6 @@
 #include "support/fault.hpp"
 
 namespace quorvatrine {
-namespace {
-
-// A text field written between double quotes.
-struct Quoted {
-  std::string_view text;
-};
-void debug_write(debug::Writer& out, const Quoted& value) { out.quoted(value.text); }
-
-}  // namespace
 
 std::string InvalidInput::message() const {
   switch (kind_) {
@@ -23,7 +14,9 @@ std::string InvalidInput::message() const {
   throw InternalFault("unknown InvalidInput");
 }
 
-void debug_write(debug::Writer& out, const InvalidInput& error) { out.tuple("InvalidInput", Quoted{error.message()}); }
+void debug_write(debug::Writer& out, const InvalidInput& error) {
+  out.tuple("InvalidInput", debug::Quoted{error.message()});
+}
 
 IntegerTextError IntegerTextError::from(int128::ParseFailure failure) {
   switch (failure) {

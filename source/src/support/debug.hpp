@@ -148,6 +148,12 @@ void debug_write(Writer& out, const std::vector<T>& items) {
   out.list(std::span<const T>(items));
 }
 
+// A text field shown between double quotes: debug::field("text", Quoted{text}).
+struct Quoted {
+  std::string_view text;
+};
+inline void debug_write(Writer& out, const Quoted& value) { out.quoted(value.text); }
+
 template <class T>
 void Writer::value(const T& item) {
   debug_write(*this, item);
