@@ -1,7 +1,6 @@
 // Linear systems, sums of squares and singular Schur witnesses: the order of
 // the checks, their messages and the ticks they charge; sums of squares
 // against GMP rationals.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "builders.hpp"
+#include "gmp_rational.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier::extensions {
@@ -229,38 +229,7 @@ TEST(SumOfSquares, ChecksMessagesAndTicks) {
 
 // Small exact rationals through GMP, independent of the verifier's own
 // arithmetic.
-class Rational {
- public:
-  Rational() { mpq_init(value_); }
-  Rational(long numerator, unsigned long denominator) : Rational() {
-    mpq_set_si(value_, numerator, denominator);
-    mpq_canonicalize(value_);
-  }
-  Rational(const Rational& other) : Rational() { mpq_set(value_, other.value_); }
-  Rational& operator=(const Rational& other) {
-    mpq_set(value_, other.value_);
-    return *this;
-  }
-  ~Rational() { mpq_clear(value_); }
-
-  Rational& add_product(const Rational& a, const Rational& b) {
-    Rational product;
-    mpq_mul(product.value_, a.value_, b.value_);
-    mpq_add(value_, value_, product.value_);
-    return *this;
-  }
-  bool is_zero() const { return mpq_sgn(value_) == 0; }
-  // "p" or "p/q", lowest terms: GMP's own text form.
-  std::string text() const {
-    std::string out(mpz_sizeinbase(mpq_numref(value_), 10) + mpz_sizeinbase(mpq_denref(value_), 10) + 3, '\0');
-    mpq_get_str(out.data(), 10, value_);
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
-  }
-
- private:
-  mpq_t value_;
-};
+using Rational = quorvatrine::testing::GmpRational;
 
 // Random factors; the target is their sum of squares computed with GMP. The
 // check accepts it with the stated ticks and refuses it with one coefficient
@@ -300,12 +269,12 @@ TEST(SumOfSquares, RandomFactorsAgainstGmp) {
     for (const auto& factor : parsed)
       for (std::size_t i = 0; i < factor.size(); ++i)
         for (std::size_t j = 0; j < factor.size(); ++j)
-          if (i + j < total.size()) total[i + j].add_product(factor[i], factor[j]);
+          if (i + j < total.size()) total[i + j] = total[i + j] + factor[i] * factor[j];
     Value::Array target;
     for (const Rational& coefficient : total) target.emplace_back(coefficient.text());
     const std::string inputs = *canonical_bytes(Value(factors));
     EXPECT_EQ(squares(target, factors), (Outcome{"ok", expected_ticks})) << inputs;
-    total[0].add_product(Rational(1, 1), Rational(1, 1));
+    total[0] = total[0] + Rational(1, 1) * Rational(1, 1);
     target[0] = Value(total[0].text());
     EXPECT_EQ(squares(target, factors).text, "rejected: squares do not reproduce the target polynomial") << inputs;
   }
