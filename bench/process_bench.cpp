@@ -163,6 +163,27 @@ std::string loadavg() {
 
 const std::string FLOOR = "floor: static C program";
 
+// A dense 24 x 24 pencil H − λG with the eigenvalues −11 … 12: H = Qᵀ D Q and
+// G = Qᵀ Q for the unit upper triangular Q of ones, D = diag(−11, …, 12), so
+// G(i, j) = min(i, j) + 1 is positive definite. From [−8, 8] every midpoint is
+// an integer until the 13th eigenvalue, 1, is hit at the fourth, so every
+// probe's exact congruence fits 128 bits; at this order a probe with a larger
+// denominator overflows, so the 64 allowed steps end at the tie.
+std::string eigenvalue_request() {
+  Entries form(ORDER * ORDER);
+  Entries metric(ORDER * ORDER);
+  for (std::size_t i = 0; i < ORDER; ++i) {
+    for (std::size_t j = 0; j < ORDER; ++j) {
+      i128 prefix = 0;  // Σ_{k ≤ min(i, j)} D(k)
+      for (std::size_t k = 0; k <= std::min(i, j); ++k) prefix += static_cast<i128>(k) - 11;
+      form[i * ORDER + j] = Rational128::from_integer(prefix);
+      metric[i * ORDER + j] = Rational128::from_integer(static_cast<i128>(std::min(i, j)) + 1);
+    }
+  }
+  return R"(["core_ops","eigenvalue",{"form":)" + matrix_json(form) + R"(,"metric":)" + matrix_json(metric) +
+         R"(,"index":13,"lower":"-8","upper":"8","steps":64}])";
+}
+
 void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
                       const std::string& suffix) {
   const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
@@ -173,10 +194,12 @@ void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& compari
   cases.push_back({"native: small linear" + suffix, {program}, linear_small, "{\"ok\":"});
   cases.push_back({"native: 24x24 linear" + suffix, {program}, linear_24, "{\"ok\":"});
   cases.push_back({"native: 24x24 inertia" + suffix, {program}, inertia_24, "{\"ok\":"});
+  cases.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, {program}, eigenvalue_request(), "{\"ok\":"});
   cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
   comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
   comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
   comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
+  comparisons.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, FLOOR, 0});
   comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
 }
 

@@ -38,17 +38,17 @@ inline Owned integers(std::size_t rows, std::size_t cols, const std::vector<i128
   return m;
 }
 
-// Owned zeroed storage of the sizes congruence_workspace_size names.
+// Owned zeroed storage of the sizes congruence_workspace_size names, or of
+// other sizes (a workspace that widens some of them).
 struct CongruenceBuffers {
-  explicit CongruenceBuffers(std::size_t n) {
-    auto size = inertia::congruence_workspace_size(n).value();
-    permutation.resize(size.permutation);
-    lower.resize(size.lower);
-    pivots.resize(size.pivots);
-    integers.resize(size.rank.integers);
-    indices.resize(size.rank.indices);
-    rationals.resize(size.rank.rationals);
-  }
+  explicit CongruenceBuffers(std::size_t n) : CongruenceBuffers(inertia::congruence_workspace_size(n).value()) {}
+  explicit CongruenceBuffers(const CongruenceWorkspaceSize& size)
+      : permutation(size.permutation),
+        lower(size.lower),
+        pivots(size.pivots),
+        integers(size.rank.integers),
+        indices(size.rank.indices),
+        rationals(size.rank.rationals) {}
   CongruenceOutput outputs() { return {permutation, lower, pivots}; }
   RankWorkspace rank() { return {integers, indices, rationals}; }
   CongruenceCertificate certificate() const { return {permutation, lower, pivots}; }

@@ -5,13 +5,14 @@
 #include "core_ops/errors.hpp"
 #include "core_ops/linear_ops.hpp"
 #include "core_ops/schur_ops.hpp"
+#include "core_ops/spectral_ops.hpp"
 #include "operation_table.hpp"
 
 namespace quorvatrine::core_ops {
 namespace {
 
-// The operations this program answers. Every other name, the analysis
-// operations and "cookbook" among them, answers as unknown.
+// The operations this program answers. Every other name, the remaining
+// analysis operations and "cookbook" among them, answers as unknown.
 constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"linear", linear},
     {"rank_check", rank_check},
@@ -19,6 +20,8 @@ constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"schur", schur},
     {"gram", gram},
     {"inertia", inertia},
+    {"eigenvalue", eigenvalue},
+    {"residual", residual},
 });
 constexpr auto NAMES = OPERATIONS.names();
 

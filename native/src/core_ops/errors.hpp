@@ -32,9 +32,12 @@
 #include "error.hpp"
 #include "gram_witness.hpp"
 #include "inertia.hpp"
+#include "metric.hpp"
 #include "outcome.hpp"
+#include "residual_iteration.hpp"
 #include "schur_classify.hpp"
 #include "solve.hpp"
+#include "spectral_bounds.hpp"
 #include "support/debug.hpp"
 #include "support/error_kit.hpp"
 #include "support/int128.hpp"
@@ -119,7 +122,8 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 
 // The failure types without rows: whatever they hold, they carry no kind.
 template <class E>
-inline constexpr bool without_kind = one_of<E, MessageError, SolveError, GramWitnessError, Error, ShellError>;
+inline constexpr bool without_kind = one_of<E, MessageError, SolveError, GramWitnessError, Error, ShellError,
+                                            MetricError, SpectralBoundError, ResidualError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {
