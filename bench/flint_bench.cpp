@@ -1,17 +1,20 @@
 // FLINT's exact rational kernels on the same 24 x 24 fixtures, the baselines
 // of the library's figures: rank by reduced row echelon form and by clearing
-// row denominators and ranking the integer matrix, the determinant, and the
-// fraction-free LU of the symmetric forms. The conversion of the fixture
-// into FLINT's types happens once, outside the timed loop.
+// row denominators and ranking the integer matrix, the determinant, the
+// fraction-free LU of the symmetric forms and the characteristic polynomial
+// of a sparse symmetric form. The conversion of the fixture into FLINT's
+// types happens once, outside the timed loop.
 #include <benchmark/benchmark.h>
 #include <flint/fmpq.h>
 #include <flint/fmpq_mat.h>
+#include <flint/fmpq_poly.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
 #include <vector>
 
 #include "matrices.hpp"
+#include "polynomials.hpp"
 
 namespace quorvatrine::bench {
 namespace {
@@ -111,6 +114,53 @@ void flint_fflu(benchmark::State& state, const Entries& (*fixture)()) {
   state.counters["rank"] = static_cast<double>(rank);
 }
 
+// det(λI − A), which for an even order is the library's det(A − λI).
+void flint_charpoly(benchmark::State& state, const Entries& (*fixture)()) {
+  FlintMatrix matrix(fixture());
+  fmpq_poly_t polynomial;
+  fmpq_poly_init(polynomial);
+  for (auto _ : state) {
+    fmpq_mat_charpoly(polynomial, matrix.get());
+    benchmark::DoNotOptimize(polynomial);
+  }
+  fmpq_poly_clear(polynomial);
+}
+
+// An owned fmpq_poly holding a polynomial of 64-bit rationals, the baseline of
+// the library's dense polynomial product.
+class FlintPolynomial {
+ public:
+  explicit FlintPolynomial(const std::vector<Rational>& coefficients) {
+    fmpq_poly_init(polynomial_);
+    fmpq_t coefficient;
+    fmpq_init(coefficient);
+    for (std::size_t k = 0; k < coefficients.size(); ++k) {
+      fmpq_set_si(coefficient, coefficients[k].numerator(), static_cast<ulong>(coefficients[k].denominator()));
+      fmpq_poly_set_coeff_fmpq(polynomial_, static_cast<slong>(k), coefficient);
+    }
+    fmpq_clear(coefficient);
+  }
+  FlintPolynomial(const FlintPolynomial&) = delete;
+  FlintPolynomial& operator=(const FlintPolynomial&) = delete;
+  ~FlintPolynomial() { fmpq_poly_clear(polynomial_); }
+
+  const fmpq_poly_struct* get() const { return polynomial_; }
+
+ private:
+  fmpq_poly_t polynomial_;
+};
+
+void flint_polynomial_product(benchmark::State& state, const PolynomialPair& (*fixture)()) {
+  FlintPolynomial left(fixture().left), right(fixture().right);
+  fmpq_poly_t product;
+  fmpq_poly_init(product);
+  for (auto _ : state) {
+    fmpq_poly_mul(product, left.get(), right.get());
+    benchmark::DoNotOptimize(product);
+  }
+  fmpq_poly_clear(product);
+}
+
 BENCHMARK_CAPTURE(flint_rref_rank, full_rank, &full_rank_matrix);
 BENCHMARK_CAPTURE(flint_rref_rank, rank_12, &deficient_matrix);
 BENCHMARK_CAPTURE(flint_rref_rank, symmetric_indefinite, &symmetric_indefinite_matrix);
@@ -123,6 +173,8 @@ BENCHMARK_CAPTURE(flint_determinant, symmetric_indefinite, &symmetric_indefinite
 BENCHMARK_CAPTURE(flint_fflu, symmetric_indefinite, &symmetric_indefinite_matrix);
 BENCHMARK_CAPTURE(flint_fflu, zero_diagonal, &symmetric_zero_diagonal_matrix);
 BENCHMARK_CAPTURE(flint_determinant, zero_diagonal, &symmetric_zero_diagonal_matrix);
+BENCHMARK_CAPTURE(flint_charpoly, sparse_symmetric, &sparse_symmetric_matrix);
+BENCHMARK_CAPTURE(flint_polynomial_product, degree_23, &polynomial_pair);
 
 }  // namespace
 }  // namespace quorvatrine::bench

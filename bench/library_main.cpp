@@ -1,7 +1,9 @@
 // The library's kernels against FLINT on the same fixtures: certified rank
 // with its check against FLINT's rank alone, the determinant against FLINT's
 // rational determinant, and the self-checked symmetric congruence against
-// FLINT's fraction-free LU and determinant of the same form.
+// FLINT's fraction-free LU and determinant of the same form; the checked
+// characteristic polynomial against FLINT's; the dense product of two
+// polynomials of 64-bit rationals against FLINT's fmpq_poly_mul.
 #include <array>
 
 #include "ratio_report.hpp"
@@ -35,6 +37,10 @@ constexpr std::array COMPARISONS{
                0},
     Comparison{"congruence+check / FLINT det, zero diagonal", "congruence/zero_diagonal",
                "flint_determinant/zero_diagonal", 0},
+    Comparison{"charpoly+check / FLINT charpoly, sparse", "characteristic_polynomial/sparse_symmetric",
+               "flint_charpoly/sparse_symmetric", 0},
+    Comparison{"poly product / FLINT fmpq_poly_mul, degree 23", "polynomial_product/degree_23",
+               "flint_polynomial_product/degree_23", 0},
 };
 
 }  // namespace

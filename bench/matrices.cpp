@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 
+#include "charpoly.hpp"
 #include "elimination.hpp"
 #include "inertia.hpp"
 
@@ -72,6 +73,44 @@ Entries make_symmetric(bool zero_diagonal) {
   }
 }
 
+Entries make_sample_shifts() {
+  Entries shifts;
+  for (i128 b = 1; b <= 4; ++b) {
+    for (i128 a = -2 * b; a <= 2 * b; ++a) {
+      auto shift = Rational128::create(a, b).value();
+      if (shift.denominator() == b) shifts.push_back(shift);
+    }
+  }
+  return shifts;
+}
+
+// True when the checked characteristic polynomial of `data` at the sample
+// shifts fits 128 bits.
+bool charpoly_fits(const Entries& data) {
+  auto size = charpoly::charpoly_workspace_size(ORDER).value();
+  Entries coefficients(size.coefficients), shifted(size.shifted), interpolation(size.interpolation);
+  std::vector<i128> determinant(size.determinant);
+  std::vector<std::size_t> multiplicities(size.multiplicities);
+  return charpoly::characteristic_polynomial_into({view(data), std::nullopt}, sample_shifts(), coefficients,
+                                                  {shifted, determinant, multiplicities, interpolation})
+      .ok();
+}
+
+Entries make_sparse_symmetric() {
+  for (std::uint64_t seed = 1;; ++seed) {
+    std::mt19937_64 engine(seed);
+    Entries data(ORDER * ORDER);
+    for (std::size_t i = 0; i < ORDER; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        bool present = j + 1 == i || engine() % 10 == 0;
+        i128 value = present ? (engine() % 2 == 0 ? 1 : -1) : 0;
+        data[i * ORDER + j] = data[j * ORDER + i] = Rational128::from_integer(value);
+      }
+    }
+    if (charpoly_fits(data)) return data;
+  }
+}
+
 }  // namespace
 
 const Entries& full_rank_matrix() {
@@ -92,6 +131,16 @@ const Entries& symmetric_indefinite_matrix() {
 const Entries& symmetric_zero_diagonal_matrix() {
   static const Entries data = make_symmetric(true);
   return data;
+}
+
+const Entries& sparse_symmetric_matrix() {
+  static const Entries data = make_sparse_symmetric();
+  return data;
+}
+
+const Entries& sample_shifts() {
+  static const Entries shifts = make_sample_shifts();
+  return shifts;
 }
 
 Rational128Matrix view(const Entries& entries) { return Rational128Matrix::create(ORDER, ORDER, entries).value(); }

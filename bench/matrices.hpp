@@ -25,6 +25,12 @@ const Entries& deficient_matrix();
 const Entries& symmetric_indefinite_matrix();
 // The same kind with a zero diagonal, which forces 2x2 pair pivots.
 const Entries& symmetric_zero_diagonal_matrix();
+// Symmetric, entries in −1..1: a signed path plus about one entry in ten
+// off it, so that det(H − σI) at every shift of sample_shifts() and the
+// checked characteristic polynomial fit 128 bits.
+const Entries& sparse_symmetric_matrix();
+// The ORDER + 1 shifts a/b in [−2, 2] with b ≤ 4, in lowest terms.
+const Entries& sample_shifts();
 
 Rational128Matrix view(const Entries& entries);
 

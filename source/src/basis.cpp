@@ -1,5 +1,7 @@
 #include "basis.hpp"
 
+#include "polynomial.hpp"
+
 namespace quorvatrine::basis {
 
 Result<Rational, Error> coordinate_norm_squared(const RationalMatrix& b, std::span<const Rational> c) {
@@ -13,6 +15,19 @@ Result<Rational, Error> coordinate_norm_squared(const RationalMatrix& b, std::sp
     total = QUORVATRINE_TRY(total.checked_add(squared));
   }
   return total;
+}
+
+Result<bool, Error> check_polynomial_constraints(std::span<const Rational> coefficients,
+                                                 std::span<const Rational> points,
+                                                 std::span<const std::uint64_t> orders,
+                                                 std::span<const Rational> expected) {
+  if (orders.size() != points.size() || expected.size() != points.size()) return fail(Error::DimensionMismatch);
+  bool all_hold = true;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    Rational value = QUORVATRINE_TRY(polynomial::evaluate_derivative(coefficients, orders[i], points[i]));
+    all_hold = all_hold && value == expected[i];
+  }
+  return all_hold;
 }
 
 }  // namespace quorvatrine::basis

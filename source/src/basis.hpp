@@ -1,6 +1,8 @@
-// The squared length of a coordinate vector's image under a basis matrix.
+// The squared length of a coordinate vector's image under a basis matrix, and
+// the check of prescribed derivative values of a polynomial.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "error.hpp"
@@ -14,5 +16,14 @@ namespace quorvatrine::basis {
 // in checked Rational arithmetic. DimensionMismatch when c's length differs
 // from B's column count; zero for empty coordinates or a basis without rows.
 Result<Rational, Error> coordinate_norm_squared(const RationalMatrix& b, std::span<const Rational> c);
+
+// True when the orders[i]-th derivative of the polynomial at points[i] equals
+// expected[i] for every i (true for no constraints). Every constraint is
+// evaluated even after a mismatch; an evaluation failure is returned at once.
+// DimensionMismatch unless points, orders and expected have one length.
+Result<bool, Error> check_polynomial_constraints(std::span<const Rational> coefficients,
+                                                 std::span<const Rational> points,
+                                                 std::span<const std::uint64_t> orders,
+                                                 std::span<const Rational> expected);
 
 }  // namespace quorvatrine::basis

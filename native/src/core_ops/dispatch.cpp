@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "core_ops/characteristic_ops.hpp"
 #include "core_ops/errors.hpp"
+#include "core_ops/interpolation_ops.hpp"
+#include "core_ops/laurent_ops.hpp"
 #include "core_ops/linear_ops.hpp"
+#include "core_ops/polynomial_ops.hpp"
 #include "core_ops/schur_ops.hpp"
 #include "core_ops/spectral_ops.hpp"
 #include "operation_table.hpp"
@@ -22,6 +26,11 @@ constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"inertia", inertia},
     {"eigenvalue", eigenvalue},
     {"residual", residual},
+    {"hermite", hermite},
+    {"integral", integral},
+    {"characteristic", characteristic},
+    {"polynomial", polynomial},
+    {"laurent", laurent},
 });
 constexpr auto NAMES = OPERATIONS.names();
 

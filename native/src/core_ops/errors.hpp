@@ -3,9 +3,10 @@
 //
 // MessageError carries a handler's own text; InvalidInput one of four fixed
 // texts of the argument readers; IntegerTextError why a decimal integer text
-// did not read as a signed 128-bit integer. OperationError owns any one
-// failure value (these three or a library error such as WideError or
-// SolveError) and keeps its concrete type: the kind is chosen from that
+// did not read as a signed 128-bit integer; IntegerConversionError a read
+// integer that does not fit the narrower type it must become. OperationError
+// owns any one failure value (these four or a library error such as WideError
+// or SolveError) and keeps its concrete type: the kind is chosen from that
 // outermost type and its variant alone, never from a value nested inside it,
 // except the one level that InertiaError's rows look at.
 //
@@ -28,12 +29,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "charpoly.hpp"
 #include "elimination.hpp"
 #include "error.hpp"
 #include "gram_witness.hpp"
 #include "inertia.hpp"
+#include "laurent.hpp"
 #include "metric.hpp"
 #include "outcome.hpp"
+#include "pencil.hpp"
 #include "residual_iteration.hpp"
 #include "schur_classify.hpp"
 #include "solve.hpp"
@@ -107,6 +111,13 @@ class IntegerTextError {
 // IntegerTextError { kind: InvalidDigit }
 void debug_write(debug::Writer& out, const IntegerTextError& error);
 
+// An integer outside the narrower integer type it was to be converted to.
+class IntegerConversionError {
+ public:
+  [[nodiscard]] std::string message() const { return "out of range integral type conversion attempted"; }
+  friend bool operator==(const IntegerConversionError&, const IntegerConversionError&) = default;
+};
+
 namespace core_ops {
 
 // The kind table: the first row that matches the failure's own type and
@@ -122,8 +133,9 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 
 // The failure types without rows: whatever they hold, they carry no kind.
 template <class E>
-inline constexpr bool without_kind = one_of<E, MessageError, SolveError, GramWitnessError, Error, ShellError,
-                                            MetricError, SpectralBoundError, ResidualError>;
+inline constexpr bool without_kind = one_of<E, MessageError, IntegerConversionError, SolveError, GramWitnessError, Error,
+                                            ShellError, MetricError, SpectralBoundError, ResidualError, PencilError,
+                                            CharpolyError, LaurentError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {

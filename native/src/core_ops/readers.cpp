@@ -78,6 +78,32 @@ Result<std::vector<Rational128>, OperationError> parse_rational_list(const json:
   return values;
 }
 
+Result<Rational, OperationError> parse_narrow_rational(const json::Value& value) {
+  Rational128 wide = QUORVATRINE_TRY(parse_exact_rational(value));
+  if (!int128::fits_64(wide.numerator()) || !int128::fits_64(wide.denominator())) {
+    return fail(IntegerConversionError{});
+  }
+  Rational narrow = QUORVATRINE_TRY(
+      Rational::create(static_cast<std::int64_t>(wide.numerator()), static_cast<std::int64_t>(wide.denominator())));
+  return narrow;
+}
+
+Result<std::vector<Rational>, OperationError> parse_narrow_rational_list(const json::Value& value) {
+  const json::Array* items = QUORVATRINE_TRY(expect_list(value, MAX_NARROW_LIST));
+  if (items->empty()) return message_failure("empty vector");
+  return read_items(*items, read_narrow_rational_item);
+}
+
+Result<NodesWithMultiplicities, OperationError> parse_nodes_with_multiplicities(const json::Object& arguments) {
+  NodesWithMultiplicities data;
+  data.nodes = QUORVATRINE_TRY(parse_rational_list(arguments.get("nodes"), MAX_ORDER));
+  data.multiplicities = QUORVATRINE_TRY(parse_list(arguments.get("multiplicities"), MAX_ORDER, read_multiplicity_item));
+  // At most 24 terms of at most 24 each: the sum cannot overflow.
+  for (std::uint64_t multiplicity : data.multiplicities) data.conditions += multiplicity;
+  if (data.conditions > MAX_ORDER) return message_failure("sum of multiplicities exceeds 24");
+  return data;
+}
+
 Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value) {
   const json::Array* rows = QUORVATRINE_TRY(expect_list(value, MAX_ORDER));
   if (rows->empty()) return fail(InvalidInput::empty_matrix());
@@ -103,6 +129,10 @@ Result<std::vector<Rational128>, OperationError> read_rational_list_item(const j
   return parse_rational_list(value, MAX_ORDER);
 }
 
+Result<Rational, OperationError> read_narrow_rational_item(const json::Value& value) {
+  return parse_narrow_rational(value);
+}
+
 Result<std::size_t, OperationError> read_index_item(const json::Value& value) {
   std::uint64_t index = QUORVATRINE_TRY(parse_bounded_nonnegative(value, MAX_ORDER - 1));
   return static_cast<std::size_t>(index);
@@ -122,6 +152,18 @@ json::Array rational_texts(std::span<const Rational128> values) {
   json::Array texts;
   texts.reserve(values.size());
   for (const Rational128& value : values) texts.push_back(rational_text(value));
+  return texts;
+}
+
+std::string narrow_rational_text(Rational value) {
+  if (value.denominator() == 1) return std::to_string(value.numerator());
+  return to_string(value);
+}
+
+json::Array narrow_rational_texts(std::span<const Rational> values) {
+  json::Array texts;
+  texts.reserve(values.size());
+  for (Rational value : values) texts.push_back(json::Value(narrow_rational_text(value)));
   return texts;
 }
 

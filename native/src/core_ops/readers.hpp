@@ -20,6 +20,7 @@
 
 #include "core_ops/errors.hpp"
 #include "json.hpp"
+#include "rational.hpp"
 #include "wide.hpp"
 
 namespace quorvatrine {
@@ -35,6 +36,9 @@ namespace core_ops {
 
 // The largest number of rows, columns and vector entries an argument may have.
 inline constexpr std::size_t MAX_ORDER = 24;
+
+// The largest number of entries of a list of narrow (64-bit) rationals.
+inline constexpr std::size_t MAX_NARROW_LIST = 256;
 
 // A safe JSON integer n as n/1, or a string whose text is exactly the
 // canonical text of the fraction it denotes.
@@ -75,6 +79,27 @@ Result<std::vector<T>, OperationError> parse_list(const json::Value& value, std:
 // elements, then "empty vector".
 Result<std::vector<Rational128>, OperationError> parse_rational_list(const json::Value& value, std::size_t limit);
 
+// An exact rational as parse_exact_rational reads it, whose numerator and
+// denominator both fit signed 64 bits; else IntegerConversionError.
+Result<Rational, OperationError> parse_narrow_rational(const json::Value& value);
+
+// A non-empty list of at most MAX_NARROW_LIST narrow rationals: "expected
+// list", "list exceeds 256 entries" (before any element is read), "empty
+// vector", then each element in order.
+Result<std::vector<Rational>, OperationError> parse_narrow_rational_list(const json::Value& value);
+
+// Interpolation nodes with a multiplicity each, and the multiplicities' sum.
+struct NodesWithMultiplicities {
+  std::vector<Rational128> nodes;
+  std::vector<std::uint64_t> multiplicities;
+  std::uint64_t conditions = 0;
+};
+
+// "nodes" (1 to 24 rationals), then "multiplicities" (up to 24 integers of 0
+// to 24 each), then "sum of multiplicities exceeds 24". Whether the counts
+// agree and every multiplicity is positive is left to the library.
+Result<NodesWithMultiplicities, OperationError> parse_nodes_with_multiplicities(const json::Object& arguments);
+
 // A matrix of 1 to 24 rows of 1 to 24 rationals, rows of equal length. The
 // shape of a row is tested only after every entry of the rows above it.
 Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value);
@@ -82,6 +107,7 @@ Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& va
 // Element readers.
 Result<Rational128, OperationError> read_rational_item(const json::Value& value);
 Result<std::vector<Rational128>, OperationError> read_rational_list_item(const json::Value& value);
+Result<Rational, OperationError> read_narrow_rational_item(const json::Value& value);
 // An index 0 to 23.
 Result<std::size_t, OperationError> read_index_item(const json::Value& value);
 // A multiplicity 0 to 24.
@@ -94,6 +120,11 @@ Result<Rational128Matrix, WideError> matrix_view(const ParsedMatrix& matrix);
 json::Value rational_text(const Rational128& value);
 // A vector as a JSON array of rational strings.
 json::Array rational_texts(std::span<const Rational128> values);
+// A narrow rational in Rational128's text form: "2", "-1/2", "0" (not
+// Rational's own "2/1").
+std::string narrow_rational_text(Rational value);
+// Narrow rationals as a JSON array of such strings.
+json::Array narrow_rational_texts(std::span<const Rational> values);
 // Indices as a JSON array of integers.
 json::Array index_list(std::span<const std::size_t> indices);
 // Rows first_row up to end_row of a row-major matrix of `width` columns, each

@@ -1,0 +1,13 @@
+// The Laurent operation of "core_ops": "laurent" adds, subtracts, multiplies
+// or inverts exact series and truncated prefixes below a cutoff exponent and
+// answers the result with the precision to which it is known.
+#pragma once
+
+#include "core_ops/errors.hpp"
+#include "json.hpp"
+
+namespace quorvatrine::core_ops {
+
+OperationResult laurent(const json::Object& arguments);
+
+}  // namespace quorvatrine::core_ops
