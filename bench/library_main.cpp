@@ -3,7 +3,9 @@
 // rational determinant, and the self-checked symmetric congruence against
 // FLINT's fraction-free LU and determinant of the same form; the checked
 // characteristic polynomial against FLINT's; the dense product of two
-// polynomials of 64-bit rationals against FLINT's fmpq_poly_mul.
+// polynomials of 64-bit rationals against FLINT's fmpq_poly_mul; the Moebius
+// table up to its limit against FLINT's Moebius sieve and its one-at-a-time
+// Moebius function.
 #include <array>
 
 #include "ratio_report.hpp"
@@ -41,6 +43,10 @@ constexpr std::array COMPARISONS{
                "flint_charpoly/sparse_symmetric", 0},
     Comparison{"poly product / FLINT fmpq_poly_mul, degree 23", "polynomial_product/degree_23",
                "flint_polynomial_product/degree_23", 0},
+    Comparison{"Moebius table / FLINT n_moebius_mu_vec, 1..256", "moebius_table/up_to_256",
+               "flint_moebius_vector/up_to_256", 0},
+    Comparison{"Moebius table / FLINT n_moebius_mu each, 1..256", "moebius_table/up_to_256",
+               "flint_moebius_each/up_to_256", 0},
 };
 
 }  // namespace

@@ -184,6 +184,30 @@ std::string eigenvalue_request() {
          R"(,"index":13,"lower":"-8","upper":"8","steps":64}])";
 }
 
+// "sparse_frequency" at its limits: 64 distinct keys, each of the 32 largest
+// primes below 65536 (up to 127 trial divisions apiece), so validation takes
+// most of its trial budget, the duplicate search its sorted route and the
+// balanced product merges all 2048 terms.
+std::string sparse_frequency_request() {
+  std::vector<std::uint64_t> primes;
+  for (std::uint64_t n = 65535; primes.size() < 32; n -= 2) {
+    bool prime = true;
+    for (std::uint64_t d = 3; d * d <= n && prime; d += 2) prime = n % d != 0;
+    if (prime) primes.insert(primes.begin(), n);
+  }
+  std::string text = R"(["core_ops","sparse_frequency",{"keys":[)";
+  for (std::size_t k = 0; k < 64; ++k) {
+    text += k == 0 ? "[" : ",[";
+    for (std::size_t j = 0; j < primes.size(); ++j) {
+      auto exponent = static_cast<std::int64_t>(1 + (k * 32 + j) % 1000);
+      if ((k + j) % 2 != 0) exponent = -exponent;
+      text += (j == 0 ? "[" : ",[") + std::to_string(primes[j]) + "," + std::to_string(exponent) + "]";
+    }
+    text += ']';
+  }
+  return text + "]}]";
+}
+
 void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
                       const std::string& suffix) {
   const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
@@ -195,11 +219,14 @@ void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& compari
   cases.push_back({"native: 24x24 linear" + suffix, {program}, linear_24, "{\"ok\":"});
   cases.push_back({"native: 24x24 inertia" + suffix, {program}, inertia_24, "{\"ok\":"});
   cases.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, {program}, eigenvalue_request(), "{\"ok\":"});
+  cases.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, {program}, sparse_frequency_request(),
+                   "{\"ok\":"});
   cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
   comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
   comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
   comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
   comparisons.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, FLOOR, 0});
   comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
 }
 

@@ -37,17 +37,6 @@ Result<NodeData, WideError> validate(std::span<const Rational128> nodes, std::sp
   return data;
 }
 
-// base^exponent by square and multiply from the lowest exponent bit,
-// squaring only while bits remain.
-Result<Rational128, WideError> power(Rational128 base, std::uint64_t exponent) {
-  Rational128 result = Rational128::ONE;
-  while (exponent != 0) {
-    if (exponent & 1) result = QUORVATRINE_TRY(result.checked_mul(base));
-    exponent >>= 1;
-    if (exponent != 0) base = QUORVATRINE_TRY(base.checked_mul(base));
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -131,8 +120,8 @@ Result<Rational128, WideError> normalized_confluent_det(std::span<const Rational
   for (std::size_t j = 1; j < nodes.size(); ++j) {
     for (std::size_t k = 0; k < j; ++k) {
       Rational128 difference = QUORVATRINE_TRY(nodes[j].checked_sub(nodes[k]));
-      Rational128 inner = QUORVATRINE_TRY(power(difference, multiplicities[k]));
-      Rational128 factor = QUORVATRINE_TRY(power(inner, multiplicities[j]));
+      Rational128 inner = QUORVATRINE_TRY(checked_pow(difference, multiplicities[k]));
+      Rational128 factor = QUORVATRINE_TRY(checked_pow(inner, multiplicities[j]));
       product = QUORVATRINE_TRY(product.checked_mul(factor));
     }
   }

@@ -1,5 +1,7 @@
 #include "metric.hpp"
 
+#include <array>
+
 #include "support/fault.hpp"
 #include "support/int128.hpp"
 
@@ -132,6 +134,48 @@ Result<bool, WideError> check_metric_adjoint(const Rational128Matrix& transform,
     }
   }
   return true;
+}
+
+Result<void, WideError> physical_gram_into(const moment_space::MomentBasis& basis, const Rational128& scale,
+                                           std::span<Rational128> output) {
+  std::size_t n = basis.dimension();
+  auto entries = sizes::product(n, n);
+  if (!entries) return fail(WideError::Overflow);
+  if (output.size() != *entries) return fail(WideError::DimensionMismatch);
+  if (scale <= Rational128::ZERO) return fail(WideError::InvalidDomain);
+  if (n == 0) return {};
+
+  const auto two = Rational128::from_integer(2);
+  // 2·(s + k²)², or c·(s + k²)² in general.
+  auto weight_at = [&](std::size_t point, const Rational128& multiplicity) -> Result<Rational128, WideError> {
+    Rational128 shifted = QUORVATRINE_TRY(moment_space::shifted_square(scale, point));
+    Rational128 squared = QUORVATRINE_TRY(shifted.checked_mul(shifted));
+    return multiplicity.checked_mul(squared);
+  };
+  std::array<Rational128, 4> anchor_weights;
+  for (std::size_t k = 1; k <= anchor_weights.size(); ++k) {
+    anchor_weights[k - 1] = QUORVATRINE_TRY(weight_at(k, two));
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const moment_space::AnchorRow& left = basis.rows[i];
+    for (std::size_t j = i; j < n; ++j) {
+      const moment_space::AnchorRow& right = basis.rows[j];
+      Rational128 entry = Rational128::ZERO;
+      if (j == i) {
+        // The free points of distinct rows differ, so only the diagonal meets one.
+        std::size_t point = basis.point(i);
+        entry = QUORVATRINE_TRY(weight_at(point, point == 0 ? Rational128::ONE : two));
+      }
+      for (std::size_t k = 0; k < anchor_weights.size(); ++k) {
+        Rational128 weighted = QUORVATRINE_TRY(anchor_weights[k].checked_mul(left[k]));
+        entry = QUORVATRINE_TRY(entry.checked_add(QUORVATRINE_TRY(weighted.checked_mul(right[k]))));
+      }
+      output[i * n + j] = entry;
+      output[j * n + i] = entry;
+    }
+  }
+  return {};
 }
 
 }  // namespace metric

@@ -20,6 +20,9 @@
 // storage is the caller's: lengths are checked before the first write and
 // nothing is allocated. An arithmetic failure met later may leave outputs
 // partly written.
+//
+// physical_gram_into builds the metric of an anchored moment space (see
+// moment_space.hpp), a matrix to prepare like any other.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,7 @@
 
 #include "elimination.hpp"
 #include "inertia.hpp"
+#include "moment_space.hpp"
 #include "support/error_kit.hpp"
 #include "support/result.hpp"
 #include "wide.hpp"
@@ -131,6 +135,17 @@ Result<void, MetricError> metric_adjoint_into(const Rational128Matrix& transform
 // that do not fit; true when an order is zero.
 Result<bool, WideError> check_metric_adjoint(const Rational128Matrix& transform, const PreparedMetric& domain,
                                              const PreparedMetric& codomain, const Rational128Matrix& adjoint);
+
+// The physical Gram matrix of an anchored moment basis at the scale s > 0,
+// written row-major into `output` (exactly n·n, n = basis.dimension()): the
+// Gram matrix of the basis sequences on −D..D under the weight (s + t²)²,
+// summed over the nonnegative points as c(Y)·(s + Y²)² at the row's free
+// point Y (c(0) = 1, else 2) plus 2·(s + k²)² at the anchors k = 1..4.
+// Overflow when n·n does not fit, DimensionMismatch for another output
+// length, InvalidDomain for s ≤ 0, all before any write; a value overflow
+// later leaves the entries before it written.
+Result<void, WideError> physical_gram_into(const moment_space::MomentBasis& basis, const Rational128& scale,
+                                           std::span<Rational128> output);
 
 }  // namespace metric
 }  // namespace quorvatrine

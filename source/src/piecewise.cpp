@@ -9,12 +9,6 @@
 namespace quorvatrine::piecewise {
 namespace {
 
-std::size_t trimmed_length(std::span<const Rational128> coefficients) {
-  auto last = std::find_if(coefficients.rbegin(), coefficients.rend(),
-                           [](const Rational128& c) { return !c.is_zero(); });
-  return static_cast<std::size_t>(coefficients.rend() - last);
-}
-
 std::size_t largest_trimmed_length(const PolynomialCells& input) {
   std::size_t largest = 0;
   for (std::span<const Rational128> cell : input.cells()) largest = std::max(largest, trimmed_length(cell));

@@ -99,6 +99,22 @@ Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::
   return sum;
 }
 
+std::size_t trimmed_length(std::span<const Rational128> coefficients) {
+  std::size_t length = coefficients.size();
+  while (length > 0 && coefficients[length - 1].is_zero()) --length;
+  return length;
+}
+
+Result<Rational128, WideError> checked_pow(Rational128 base, std::uint64_t exponent) {
+  Rational128 result = Rational128::ONE;
+  while (exponent != 0) {
+    if (exponent & 1) result = QUORVATRINE_TRY(result.checked_mul(base));
+    exponent >>= 1;
+    if (exponent != 0) base = QUORVATRINE_TRY(base.checked_mul(base));
+  }
+  return result;
+}
+
 Result<Rational128Matrix, WideError> Rational128Matrix::create(std::size_t rows, std::size_t cols,
                                                                std::span<const Rational128> data) {
   auto length = sizes::product(rows, cols);

@@ -115,6 +115,15 @@ void debug_write(debug::Writer& out, const Rational128& value);
 // are neither formed nor added. Overflow on the first failing step.
 Result<Rational128, WideError> checked_dot(std::span<const Rational128> x, std::span<const Rational128> y);
 
+// The length of a coefficient list without its trailing zeros: one past the
+// last nonzero entry, 0 for the zero polynomial.
+std::size_t trimmed_length(std::span<const Rational128> coefficients);
+
+// base^exponent by square and multiply from the lowest exponent bit,
+// squaring only while bits remain; 1 for exponent 0. Overflow on the first
+// failing product.
+Result<Rational128, WideError> checked_pow(Rational128 base, std::uint64_t exponent);
+
 // Σ left(k)·right(k) for k in [begin, end), from 0 in increasing k, where
 // left and right answer the k-th factors; the checked operations skip zero
 // factors and zero terms. Overflow on the first failing step.

@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "core_ops/arithmetic_ops.hpp"
 #include "core_ops/characteristic_ops.hpp"
 #include "core_ops/errors.hpp"
+#include "core_ops/frequency_ops.hpp"
 #include "core_ops/interpolation_ops.hpp"
+#include "core_ops/kernel_ops.hpp"
+#include "core_ops/laguerre_ops.hpp"
+#include "core_ops/laplace_ops.hpp"
 #include "core_ops/laurent_ops.hpp"
 #include "core_ops/linear_ops.hpp"
+#include "core_ops/moment_ops.hpp"
 #include "core_ops/polynomial_ops.hpp"
 #include "core_ops/schur_ops.hpp"
 #include "core_ops/spectral_ops.hpp"
@@ -30,7 +36,15 @@ constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"integral", integral},
     {"characteristic", characteristic},
     {"polynomial", polynomial},
+    {"kernel_energy", kernel_energy},
+    {"moments", moments},
+    {"moment_jet", moment_jet},
+    {"laguerre", laguerre},
     {"laurent", laurent},
+    {"sparse_frequency", sparse_frequency},
+    {"dirichlet", dirichlet},
+    {"hyperbola", hyperbola},
+    {"laplace", laplace},
 });
 constexpr auto NAMES = OPERATIONS.names();
 

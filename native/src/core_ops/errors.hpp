@@ -41,6 +41,7 @@
 #include "residual_iteration.hpp"
 #include "schur_classify.hpp"
 #include "solve.hpp"
+#include "sparse_frequency.hpp"
 #include "spectral_bounds.hpp"
 #include "support/debug.hpp"
 #include "support/error_kit.hpp"
@@ -135,7 +136,7 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 template <class E>
 inline constexpr bool without_kind = one_of<E, MessageError, IntegerConversionError, SolveError, GramWitnessError, Error,
                                             ShellError, MetricError, SpectralBoundError, ResidualError, PencilError,
-                                            CharpolyError, LaurentError>;
+                                            CharpolyError, LaurentError, FrequencyError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {
