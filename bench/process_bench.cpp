@@ -208,6 +208,18 @@ std::string sparse_frequency_request() {
   return text + "]}]";
 }
 
+// "tree" at its node limit: the complete tree of 1023 nodes, forks of cost 1
+// over leaves of 5, with the delay at the deepest forks, so the value, the
+// cover of all 256 of them and its check each visit every node.
+std::string tree_request() {
+  std::string text = R"(["core_ops","tree",{"nodes":[)";
+  for (std::size_t i = 0; i < 1023; ++i) {
+    if (i > 0) text += ',';
+    text += 2 * i + 2 < 1023 ? "[1," + std::to_string(2 * i + 1) + "," + std::to_string(2 * i + 2) + "]" : "[5]";
+  }
+  return text + R"(],"limit":2,"delay":8}])";
+}
+
 void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
                       const std::string& suffix) {
   const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
@@ -221,12 +233,14 @@ void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& compari
   cases.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, {program}, eigenvalue_request(), "{\"ok\":"});
   cases.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, {program}, sparse_frequency_request(),
                    "{\"ok\":"});
+  cases.push_back({"native: tree, 1023 nodes" + suffix, {program}, tree_request(), "{\"ok\":"});
   cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
   comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
   comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
   comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
   comparisons.push_back({"native: 24x24 eigenvalue, 64 steps" + suffix, FLOOR, 0});
   comparisons.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: tree, 1023 nodes" + suffix, FLOOR, 0});
   comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
 }
 

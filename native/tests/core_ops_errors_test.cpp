@@ -115,7 +115,7 @@ TEST(DebugText, NativeFailureValues) {
 
 TEST(Dispatcher, UnknownNamesHaveNeitherPrefixNorKind) {
   // The analysis operations and the cookbook are not part of this program.
-  for (const char* name : {"Linear", "linear ", "", "cookbook", "tree", "jensen", "RANK_CHECK"}) {
+  for (const char* name : {"Linear", "linear ", "", "cookbook", "Tree", "Jensen", "RANK_CHECK"}) {
     auto outcome = core_ops::run_core_operation(name, json::Object{});
     ASSERT_FALSE(outcome.ok()) << name;
     EXPECT_EQ(outcome.error(), native_error("Unknown finite core operation")) << name;

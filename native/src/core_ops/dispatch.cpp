@@ -3,19 +3,24 @@
 #include <string>
 
 #include "core_ops/arithmetic_ops.hpp"
+#include "core_ops/atoms_ops.hpp"
 #include "core_ops/characteristic_ops.hpp"
 #include "core_ops/errors.hpp"
 #include "core_ops/frequency_ops.hpp"
 #include "core_ops/interpolation_ops.hpp"
+#include "core_ops/jensen_ops.hpp"
 #include "core_ops/kernel_ops.hpp"
 #include "core_ops/laguerre_ops.hpp"
 #include "core_ops/laplace_ops.hpp"
 #include "core_ops/laurent_ops.hpp"
 #include "core_ops/linear_ops.hpp"
 #include "core_ops/moment_ops.hpp"
+#include "core_ops/pick_ops.hpp"
 #include "core_ops/polynomial_ops.hpp"
 #include "core_ops/schur_ops.hpp"
 #include "core_ops/spectral_ops.hpp"
+#include "core_ops/weighted_gram_ops.hpp"
+#include "core_ops/tree_ops.hpp"
 #include "operation_table.hpp"
 
 namespace quorvatrine::core_ops {
@@ -45,6 +50,11 @@ constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"dirichlet", dirichlet},
     {"hyperbola", hyperbola},
     {"laplace", laplace},
+    {"pick", pick},
+    {"weighted_gram", weighted_gram},
+    {"jensen", jensen},
+    {"tree", tree},
+    {"atoms", atoms},
 });
 constexpr auto NAMES = OPERATIONS.names();
 

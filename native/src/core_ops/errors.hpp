@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "atomic_spectral.hpp"
 #include "charpoly.hpp"
 #include "elimination.hpp"
 #include "error.hpp"
@@ -136,7 +137,7 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 template <class E>
 inline constexpr bool without_kind = one_of<E, MessageError, IntegerConversionError, SolveError, GramWitnessError, Error,
                                             ShellError, MetricError, SpectralBoundError, ResidualError, PencilError,
-                                            CharpolyError, LaurentError, FrequencyError>;
+                                            CharpolyError, LaurentError, FrequencyError, AtomicError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {
