@@ -306,44 +306,6 @@ TEST(PoleIsolation, InventoryErrorsInOrder) {
 
 using testing::GmpRational;
 
-// The inertia of a symmetric GMP matrix by symmetric elimination: a nonzero
-// diagonal pivot when there is one, else row and column j added to i so the
-// new diagonal 2·M(i, j) is nonzero; Sylvester's law counts the pivots.
-Inertia gmp_inertia(std::vector<GmpRational> m, std::size_t n) {
-  auto at = [&](std::size_t r, std::size_t c) -> GmpRational& { return m[r * n + c]; };
-  Inertia counts;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t p = k;
-    while (p < n && at(p, p).is_zero()) ++p;
-    if (p == n) {
-      std::optional<std::pair<std::size_t, std::size_t>> coupled;
-      for (std::size_t i = k; i < n && !coupled; ++i) {
-        for (std::size_t j = k; j < n && !coupled; ++j) {
-          if (!at(i, j).is_zero()) coupled = std::pair{i, j};
-        }
-      }
-      if (!coupled) {
-        counts.zero += n - k;
-        break;
-      }
-      auto [i, j] = *coupled;
-      for (std::size_t c = 0; c < n; ++c) at(i, c) = at(i, c) + at(j, c);
-      for (std::size_t r = 0; r < n; ++r) at(r, i) = at(r, i) + at(r, j);
-      p = i;
-    }
-    for (std::size_t c = 0; c < n; ++c) std::swap(at(k, c), at(p, c));
-    for (std::size_t r = 0; r < n; ++r) std::swap(at(r, k), at(r, p));
-    GmpRational pivot = at(k, k);
-    (pivot.sign() > 0 ? counts.positive : counts.negative) += 1;
-    for (std::size_t r = k + 1; r < n; ++r) {
-      GmpRational ratio = at(r, k) / pivot;
-      for (std::size_t c = k; c < n; ++c) at(r, c) = at(r, c) - ratio * at(k, c);
-    }
-    for (std::size_t r = k + 1; r < n; ++r) at(k, r) = GmpRational();
-  }
-  return counts;
-}
-
 TEST(SignedPickGram, SemidefiniteExactlyWhenGmpInertiaSaysSo) {
   std::mt19937_64 random(0x5eed'91c4);
   std::uniform_int_distribution<int> small(-4, 4);
@@ -404,7 +366,7 @@ TEST(SignedPickGram, SemidefiniteExactlyWhenGmpInertiaSaysSo) {
       }
     }
     for (std::size_t k = 0; k < n * n; ++k) ASSERT_EQ(oracle::Q(built.gram[k]), rebuilt[k]) << "trial " << trial;
-    Inertia independent = gmp_inertia(std::move(rebuilt), n);
+    Inertia independent = oracle::inertia(std::move(rebuilt), n);
     ASSERT_EQ(built_inertia, independent) << "trial " << trial;
     bool built_semidefinite = built_inertia.negative == 0;
     EXPECT_EQ(built_semidefinite, independent.negative == 0) << "trial " << trial;

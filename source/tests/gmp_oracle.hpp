@@ -4,9 +4,13 @@
 
 #include <gmp.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gmp_rational.hpp"
+#include "inertia.hpp"
 #include "support/int128.hpp"
 #include "wide.hpp"
 
@@ -30,6 +34,47 @@ class Q : public testing::GmpRational {
 inline bool fits_i128(mpz_srcptr z) {
   std::size_t bits = mpz_sizeinbase(z, 2);
   return bits <= 127 || (bits == 128 && mpz_sgn(z) < 0 && mpz_scan1(z, 0) == 127);
+}
+
+// The inertia of a symmetric GMP matrix by congruence: a nonzero diagonal
+// pivot when there is one, else row and column j added to i so that the new
+// diagonal entry 2·M(i, j) is nonzero; Sylvester's law counts the pivots.
+inline Inertia inertia(std::vector<testing::GmpRational> m, std::size_t n) {
+  auto at = [&](std::size_t r, std::size_t c) -> testing::GmpRational& { return m[r * n + c]; };
+  auto exchange = [&](std::size_t a, std::size_t b) {
+    for (std::size_t c = 0; c < n; ++c) std::swap(at(a, c), at(b, c));
+    for (std::size_t r = 0; r < n; ++r) std::swap(at(r, a), at(r, b));
+  };
+  Inertia counts;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t p = k;
+    while (p < n && at(p, p).is_zero()) ++p;
+    if (p == n) {
+      std::optional<std::pair<std::size_t, std::size_t>> coupled;
+      for (std::size_t i = k; i < n && !coupled; ++i) {
+        for (std::size_t j = k; j < n && !coupled; ++j) {
+          if (!at(i, j).is_zero()) coupled = std::pair{i, j};
+        }
+      }
+      if (!coupled) {
+        counts.zero += n - k;
+        break;
+      }
+      auto [i, j] = *coupled;
+      for (std::size_t c = 0; c < n; ++c) at(i, c) = at(i, c) + at(j, c);
+      for (std::size_t r = 0; r < n; ++r) at(r, i) = at(r, i) + at(r, j);
+      p = i;
+    }
+    exchange(k, p);
+    testing::GmpRational pivot = at(k, k);
+    (pivot.sign() > 0 ? counts.positive : counts.negative) += 1;
+    for (std::size_t r = k + 1; r < n; ++r) {
+      testing::GmpRational ratio = at(r, k) / pivot;
+      for (std::size_t c = k; c < n; ++c) at(r, c) = at(r, c) - ratio * at(k, c);
+    }
+    for (std::size_t r = k + 1; r < n; ++r) at(k, r) = testing::GmpRational();
+  }
+  return counts;
 }
 
 }  // namespace quorvatrine::oracle

@@ -230,47 +230,6 @@ TEST(BracketEigenvalue, WorkspaceShortfalls) {
 
 using testing::GmpRational;
 
-// The inertia of a symmetric GMP matrix by congruence: a nonzero diagonal
-// pivot when there is one, else row and column j added to i so that the new
-// diagonal entry 2·M(i, j) is nonzero; Sylvester's law counts the pivots.
-Inertia gmp_inertia(std::vector<GmpRational> m, std::size_t n) {
-  auto at = [&](std::size_t r, std::size_t c) -> GmpRational& { return m[r * n + c]; };
-  auto exchange = [&](std::size_t a, std::size_t b) {
-    for (std::size_t c = 0; c < n; ++c) std::swap(at(a, c), at(b, c));
-    for (std::size_t r = 0; r < n; ++r) std::swap(at(r, a), at(r, b));
-  };
-  Inertia counts;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t p = k;
-    while (p < n && at(p, p).is_zero()) ++p;
-    if (p == n) {
-      std::optional<std::pair<std::size_t, std::size_t>> coupled;
-      for (std::size_t i = k; i < n && !coupled; ++i) {
-        for (std::size_t j = k; j < n && !coupled; ++j) {
-          if (!at(i, j).is_zero()) coupled = std::pair{i, j};
-        }
-      }
-      if (!coupled) {
-        counts.zero += n - k;
-        break;
-      }
-      auto [i, j] = *coupled;
-      for (std::size_t c = 0; c < n; ++c) at(i, c) = at(i, c) + at(j, c);
-      for (std::size_t r = 0; r < n; ++r) at(r, i) = at(r, i) + at(r, j);
-      p = i;
-    }
-    exchange(k, p);
-    GmpRational pivot = at(k, k);
-    (pivot.sign() > 0 ? counts.positive : counts.negative) += 1;
-    for (std::size_t r = k + 1; r < n; ++r) {
-      GmpRational ratio = at(r, k) / pivot;
-      for (std::size_t c = k; c < n; ++c) at(r, c) = at(r, c) - ratio * at(k, c);
-    }
-    for (std::size_t r = k + 1; r < n; ++r) at(k, r) = GmpRational();
-  }
-  return counts;
-}
-
 // The inertia of H − tG in GMP.
 Inertia oracle_inertia(const Owned& form, const Owned& metric, const Rational128& t) {
   std::size_t n = form.rows;
@@ -279,7 +238,7 @@ Inertia oracle_inertia(const Owned& form, const Owned& metric, const Rational128
   for (std::size_t k = 0; k < n * n; ++k) {
     shifted.push_back(oracle::Q(form.data[k]) - shift * oracle::Q(metric.data[k]));
   }
-  return gmp_inertia(std::move(shifted), n);
+  return oracle::inertia(std::move(shifted), n);
 }
 
 // A random pencil: H, G and, when they were built as Qᵀ D Q and Qᵀ Q, the
