@@ -5,7 +5,8 @@
 // characteristic polynomial against FLINT's; the dense product of two
 // polynomials of 64-bit rationals against FLINT's fmpq_poly_mul; the Moebius
 // table up to its limit against FLINT's Moebius sieve and its one-at-a-time
-// Moebius function.
+// Moebius function; the Smith and Hermite certificates of an integer matrix,
+// constructed and replayed, against FLINT's fmpz_mat_snf and fmpz_mat_hnf.
 #include <array>
 
 #include "ratio_report.hpp"
@@ -47,6 +48,10 @@ constexpr std::array COMPARISONS{
                "flint_moebius_vector/up_to_256", 0},
     Comparison{"Moebius table / FLINT n_moebius_mu each, 1..256", "moebius_table/up_to_256",
                "flint_moebius_each/up_to_256", 0},
+    Comparison{"Smith cert+replay / FLINT snf, sparse unit", "smith_certificate/sparse_unit", "flint_snf/sparse_unit",
+               0},
+    Comparison{"Hermite cert+replay / FLINT hnf, sparse unit", "hermite_certificate/sparse_unit",
+               "flint_hnf/sparse_unit", 0},
 };
 
 }  // namespace

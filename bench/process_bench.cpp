@@ -220,6 +220,80 @@ std::string tree_request() {
   return text + R"(],"limit":2,"delay":8}])";
 }
 
+// "shift" on 24 x 24 inputs: the form is G(i, j) = min(i, j) + 1 on the first
+// 12 axes and −1/8 on the other 12; the basis spans the first 12 axes by the
+// lower triangle of ones L, so the coordinates are [L⁻¹ | 0] (1 on the
+// diagonal, −1 below it). The leakage is 12/64 = 3/16 ≤ (1/2)², the shift
+// 2 = 4·(1/2) and the shifted core Lᵀ·G·L + (11/6)·LᵀL is positive definite,
+// so every step of the check runs and the certificate is verified.
+std::string shift_request() {
+  constexpr std::size_t CORE = ORDER / 2;
+  auto text = [](std::size_t rows, std::size_t cols, auto entry) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < rows; ++i) {
+      out += i == 0 ? "[" : ",[";
+      for (std::size_t j = 0; j < cols; ++j) out += (j == 0 ? "\"" : ",\"") + std::string(entry(i, j)) + "\"";
+      out += ']';
+    }
+    return out + "]";
+  };
+  std::string form = text(ORDER, ORDER, [](std::size_t i, std::size_t j) {
+    if (i < CORE && j < CORE) return std::to_string(std::min(i, j) + 1);
+    return std::string(i == j ? "-1/8" : "0");
+  });
+  std::string basis = text(ORDER, CORE, [](std::size_t i, std::size_t j) { return i < CORE && i >= j ? "1" : "0"; });
+  std::string coordinates =
+      text(CORE, ORDER, [](std::size_t i, std::size_t j) { return i == j ? "1" : j + 1 == i ? "-1" : "0"; });
+  return R"(["core_ops","shift",{"form":)" + form + R"(,"basis":)" + basis + R"(,"coordinates":)" + coordinates +
+         R"(,"leakage_bound":"1/2","shift":2}])";
+}
+
+// The largest Moebius cell plan: height 4096 at ratio 5/4 sieves 20961281
+// entries.
+std::string finite_mobius_request() { return R"(["profiles","finite_mobius",{"height":4096,"p":5,"q":4}])"; }
+
+// A product at the bit limit: two 8192-bit operands (10^2466 - 1) whose
+// product has 16384 bits, the most "bits" allows.
+std::string arbitrary_arithmetic_request() {
+  const std::string operand(2466, '9');
+  return R"(["profiles","arbitrary_arithmetic",{"bits":16384,"operation":"multiply","left":")" + operand +
+         R"(","right":")" + operand + R"("}])";
+}
+
+// "bank" or "audit" of 1024 sources, the most a memory holds: each a 2 x 2
+// Fibonacci system with its minimal law, so each source takes an orbit check
+// and a Hankel elimination (two of each in "audit").
+std::string bank_request(const char* operation) {
+  std::string models, laws;
+  for (int i = 0; i < 1024; ++i) {
+    std::string name = "s" + std::to_string(1000 + i);
+    models += (i == 0 ? "\"" : ",\"") + name +
+              R"(":{"matrix":[["1","1"],["1","0"]],"output":["1","0"],"initial":["1","0"]})";
+    laws += (i == 0 ? "\"" : ",\"") + name + R"(":["-1","-1","1"])";
+  }
+  return std::string(R"(["laws",")") + operation + R"(",{"models":{)" + models + R"(},"laws":{)" + laws + "}}]";
+}
+
+// "observable" at dimension 128: the cyclic shift with output e_0, whose
+// minimal law t^128 - 1 takes all 129 Krylov rows, with the basis and 4096
+// terms from the certificate and by direct evolution.
+std::string observable_request() {
+  constexpr int N = 128;
+  std::string matrix = "[";
+  for (int i = 0; i < N; ++i) {
+    matrix += i == 0 ? "[" : ",[";
+    for (int j = 0; j < N; ++j) matrix += std::string(j == 0 ? "" : ",") + (j == (i + 1) % N ? "\"1\"" : "\"0\"");
+    matrix += ']';
+  }
+  std::string output = "[\"1\"", initial = "[\"0\"";
+  for (int i = 1; i < N; ++i) {
+    output += ",\"0\"";
+    initial += ",\"" + std::to_string(i) + "\"";
+  }
+  return R"(["laws","observable",{"matrix":)" + matrix + "],\"output\":" + output + "],\"initial\":" + initial +
+         R"(],"include_basis":true,"count":4096}])";
+}
+
 void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& comparisons, const std::string& program,
                       const std::string& suffix) {
   const std::string linear_small = R"(["core_ops","linear",{"matrix":[["1","2"],["2","4"]],"rhs":["1","2"]}])";
@@ -234,7 +308,16 @@ void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& compari
   cases.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, {program}, sparse_frequency_request(),
                    "{\"ok\":"});
   cases.push_back({"native: tree, 1023 nodes" + suffix, {program}, tree_request(), "{\"ok\":"});
+  cases.push_back({"native: 24x24 shift, core of 12" + suffix, {program}, shift_request(),
+                   "{\"ok\":{\"core_inertia\":{\"negative\":0,\"positive\":12,\"zero\":0}"});
   cases.push_back({"native: invalid request" + suffix, {program}, "[\"core_ops\"", "{\"error\":"});
+  cases.push_back({"native: bank, 1024 sources" + suffix, {program}, bank_request("bank"), "{\"ok\":{\"count\":1024"});
+  cases.push_back({"native: audit, 1024 sources" + suffix, {program}, bank_request("audit"),
+                   "{\"ok\":{\"alterations_rejected\":1024"});
+  cases.push_back({"native: observable, dimension 128" + suffix, {program}, observable_request(), "{\"ok\":{\"basis\""});
+  cases.push_back({"native: finite_mobius, height 4096" + suffix, {program}, finite_mobius_request(), "{\"ok\":{\"cells\""});
+  cases.push_back({"native: arbitrary_arithmetic, 16384-bit product" + suffix, {program}, arbitrary_arithmetic_request(),
+                   "{\"ok\":{\"remaining_work\""});
   comparisons.push_back({"native: small linear" + suffix, FLOOR, 1.3});
   comparisons.push_back({"native: 24x24 linear" + suffix, FLOOR, 0});
   comparisons.push_back({"native: 24x24 inertia" + suffix, FLOOR, 2});
@@ -242,6 +325,9 @@ void add_native_cases(std::vector<Case>& cases, std::vector<Comparison>& compari
   comparisons.push_back({"native: sparse_frequency, 64 x 32 terms" + suffix, FLOOR, 0});
   comparisons.push_back({"native: tree, 1023 nodes" + suffix, FLOOR, 0});
   comparisons.push_back({"native: invalid request" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: bank, 1024 sources" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: audit, 1024 sources" + suffix, FLOOR, 0});
+  comparisons.push_back({"native: observable, dimension 128" + suffix, FLOOR, 0});
 }
 
 std::string read_file(const std::string& path) {

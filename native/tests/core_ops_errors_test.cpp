@@ -114,8 +114,8 @@ TEST(DebugText, NativeFailureValues) {
 }
 
 TEST(Dispatcher, UnknownNamesHaveNeitherPrefixNorKind) {
-  // The analysis operations and the cookbook are not part of this program.
-  for (const char* name : {"Linear", "linear ", "", "cookbook", "Tree", "Jensen", "RANK_CHECK"}) {
+  // Names are exact: case and blanks count.
+  for (const char* name : {"Linear", "linear ", "", "Tree", "Jensen", "RANK_CHECK"}) {
     auto outcome = core_ops::run_core_operation(name, json::Object{});
     ASSERT_FALSE(outcome.ok()) << name;
     EXPECT_EQ(outcome.error(), native_error("Unknown finite core operation")) << name;

@@ -85,6 +85,9 @@ class RealPoleTable {
 
 namespace atomic_spectral {
 
+// The table under the module's own path, as its users name it.
+using quorvatrine::RealPoleTable;
+
 // The n x n signed Pick matrix of n samples into `output` (exactly n·n,
 // row-major); `scratch` (exactly n·N for N atoms) receives the Cauchy rows,
 // entry (e, k) = 1 / (p_e − s_k). Arithmetic(Overflow) when n·n or n·N does

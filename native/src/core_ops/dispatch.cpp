@@ -5,6 +5,7 @@
 #include "core_ops/arithmetic_ops.hpp"
 #include "core_ops/atoms_ops.hpp"
 #include "core_ops/characteristic_ops.hpp"
+#include "core_ops/cookbook_ops.hpp"
 #include "core_ops/errors.hpp"
 #include "core_ops/frequency_ops.hpp"
 #include "core_ops/interpolation_ops.hpp"
@@ -18,6 +19,7 @@
 #include "core_ops/pick_ops.hpp"
 #include "core_ops/polynomial_ops.hpp"
 #include "core_ops/schur_ops.hpp"
+#include "core_ops/shift_ops.hpp"
 #include "core_ops/spectral_ops.hpp"
 #include "core_ops/weighted_gram_ops.hpp"
 #include "core_ops/tree_ops.hpp"
@@ -27,7 +29,7 @@ namespace quorvatrine::core_ops {
 namespace {
 
 // The operations this program answers. Every other name, the remaining
-// analysis operations and "cookbook" among them, answers as unknown.
+// analysis operations among them, answers as unknown.
 constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"linear", linear},
     {"rank_check", rank_check},
@@ -55,6 +57,8 @@ constexpr auto OPERATIONS = operation_table<OperationResult>({
     {"jensen", jensen},
     {"tree", tree},
     {"atoms", atoms},
+    {"shift", shift},
+    {"cookbook", run_cookbook},
 });
 constexpr auto NAMES = OPERATIONS.names();
 

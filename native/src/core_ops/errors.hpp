@@ -31,6 +31,7 @@
 
 #include "atomic_spectral.hpp"
 #include "charpoly.hpp"
+#include "core_certificate.hpp"
 #include "elimination.hpp"
 #include "error.hpp"
 #include "gram_witness.hpp"
@@ -137,7 +138,8 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 template <class E>
 inline constexpr bool without_kind = one_of<E, MessageError, IntegerConversionError, SolveError, GramWitnessError, Error,
                                             ShellError, MetricError, SpectralBoundError, ResidualError, PencilError,
-                                            CharpolyError, LaurentError, FrequencyError, AtomicError>;
+                                            CharpolyError, LaurentError, FrequencyError, AtomicError,
+                                            CoreShiftError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {

@@ -1,0 +1,158 @@
+#include "laws/bank.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "accumulation.hpp"
+#include "discovery.hpp"
+#include "laws/operations.hpp"
+#include "memory.hpp"
+#include "theorems.hpp"
+
+namespace quorvatrine::laws {
+namespace {
+
+using accumulation::LawSet;
+using accumulation::RecurrenceMemory;
+using Bytes = std::vector<std::uint8_t>;
+
+bool lowercase_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// The bytes of a given snapshot text, or nothing when no snapshot is given.
+LawResult<std::optional<Bytes>> read_snapshot(const json::Value& value) {
+  if (value.is_null()) return std::optional<Bytes>();
+  const std::string* text = value.as_string();
+  if (!text) return fail(LawFailure("expected a hex snapshot"));
+  if (text->size() % 2 != 0 || !std::all_of(text->begin(), text->end(), lowercase_hex)) {
+    return fail(LawFailure("invalid snapshot length or encoding"));
+  }
+  Bytes bytes(text->size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = decode_hex_byte((*text)[2 * i], (*text)[2 * i + 1]);
+  return std::optional<Bytes>(std::move(bytes));
+}
+
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (std::uint8_t byte : bytes) {
+    text.push_back(DIGITS[byte >> 4]);
+    text.push_back(DIGITS[byte & 0xf]);
+  }
+  return text;
+}
+
+// The source laws: the "laws" object, or the laws of the snapshot.
+LawResult<LawSet> read_source_laws(const json::Object& arguments, const json::Object& models,
+                                   const std::optional<Bytes>& snapshot) {
+  const json::Value& laws = arguments["laws"];
+  if (!laws.is_null()) {
+    const json::Object* entries = laws.as_object();
+    if (!entries) return fail(LawFailure("expected source laws"));
+    LawSet set;
+    for (const json::Member& entry : *entries) {
+      NamedLaw law = QUORVATRINE_TRY(read_named_law(entry));
+      set.emplace(std::move(law.source), std::move(law.taps));
+    }
+    return set;
+  }
+  if (!snapshot) return fail(LawFailure("provide laws or snapshot"));
+  accumulation::SourceNames names;
+  for (const json::Member& model : models) names.insert(model.key);
+  RecurrenceMemory memory = QUORVATRINE_TRY(RecurrenceMemory::decode_for_sources(*snapshot, names));
+  return memory.laws();
+}
+
+}  // namespace
+
+LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
+  const json::Object* models = arguments["models"].as_object();
+  if (!models) return fail(LawFailure("expected source models"));
+  std::optional<Bytes> snapshot = QUORVATRINE_TRY(read_snapshot(arguments["snapshot"]));
+  LawSet laws = QUORVATRINE_TRY(read_source_laws(arguments, *models, snapshot));
+  if (models->empty() || models->size() != laws.size()) return fail(LawFailure("provide one law per source model"));
+
+  for (const json::Member& entry : *models) {
+    LawModel model = QUORVATRINE_TRY(read_model(entry.value));
+    auto law = laws.find(entry.key);
+    if (law == laws.end()) return fail(LawFailure("missing source law"));
+    const IntegerList& taps = law->second;
+    if (!QUORVATRINE_TRY(theorems::check_minimal_orbit_law(model.matrix, model.output, model.initial, taps))) {
+      return json::Value(json::Object{{"status", "rejected"}, {"source", entry.key}});
+    }
+    if (mode == BankMode::Audit) {
+      // The law with c_0 + 1 must not be accepted on the same model.
+      IntegerList altered = taps;
+      auto raised = int128::add(altered.front(), 1);
+      if (!raised) return fail(LawFailure("alteration overflow"));
+      altered.front() = *raised;
+      if (QUORVATRINE_TRY(theorems::check_minimal_orbit_law(model.matrix, model.output, model.initial, altered))) {
+        return fail(LawFailure("altered reference law unexpectedly accepted"));
+      }
+    }
+  }
+
+  RecurrenceMemory memory;
+  for (const auto& [name, taps] : laws) QUORVATRINE_TRY(memory.insert_verified(name, taps, laws));
+  Bytes encoded = memory.encode();
+  if (snapshot && *snapshot != encoded) return fail(LawFailure("snapshot differs from the verified laws"));
+  RecurrenceMemory decoded = QUORVATRINE_TRY(RecurrenceMemory::decode_checked(encoded, laws));
+  if (!(decoded == memory)) return fail(LawFailure("snapshot round trip failed"));
+
+  json::Array sources;
+  json::Object banked;
+  for (const auto& [name, taps] : decoded.laws()) {
+    sources.emplace_back(name);
+    banked.set(name, integer_texts(taps));
+  }
+  json::Object answer{{"status", "verified"},
+                      {"scope", "given_initial_states"},
+                      {"snapshot", hex_text(encoded)},
+                      {"count", decoded.size()},
+                      {"sources", std::move(sources)},
+                      {"laws", std::move(banked)}};
+  if (mode == BankMode::Audit) answer.set("alterations_rejected", decoded.size());
+  return json::Value(std::move(answer));
+}
+
+LawResult<json::Value> transfer_law(const json::Object& arguments) {
+  LawModel target = QUORVATRINE_TRY(read_model(arguments["target"]));
+  std::uint64_t count = QUORVATRINE_TRY(read_nonnegative(arguments["count"]));
+  IntegerList terms =
+      QUORVATRINE_TRY(discovery::generate_observable_terms(target.matrix, target.output, target.initial, count));
+  IntegerList source = QUORVATRINE_TRY(read_integer_list(arguments["taps"]));
+  json::Object answer{{"status", "open"}, {"scope", "given_initial_state"}};
+  const std::string* method = arguments["method"].as_string();
+  if (!method || (*method != "filter" && *method != "support")) return fail(LawFailure("unknown transfer method"));
+
+  std::optional<IntegerList> candidate;
+  if (*method == "filter") {
+    IntegerList residual = QUORVATRINE_TRY(accumulation::filter_residuals(terms, source));
+    answer.set("residual", integer_texts(residual));
+    std::uint64_t max_order = QUORVATRINE_TRY(read_nonnegative(arguments["max_order"]));
+    auto factor = QUORVATRINE_TRY(theorems::find_minimal_law(residual, max_order));
+    if (!factor) return json::Value(std::move(answer));
+    answer.set("factor", integer_texts(*factor));
+    if (*factor == IntegerList{1}) {
+      candidate = source;
+    } else {
+      candidate = QUORVATRINE_TRY(accumulation::multiply_recurrences(source, *factor));
+    }
+  } else {
+    std::vector<std::uint64_t> powers = QUORVATRINE_TRY(accumulation::recurrence_powers(source));
+    json::Array numbers;
+    for (std::uint64_t power : powers) numbers.emplace_back(power);
+    answer.set("powers", std::move(numbers));
+    candidate = QUORVATRINE_TRY(theorems::solve_law_for_taps(terms, powers));
+    if (!candidate) return json::Value(std::move(answer));
+  }
+
+  json::Object verdict = QUORVATRINE_TRY(orbit_verdict(target, *candidate));
+  for (const char* key : {"powers", "residual", "factor"}) {
+    if (const json::Value* value = answer.find(key)) verdict.set(key, *value);
+  }
+  return json::Value(std::move(verdict));
+}
+
+}  // namespace quorvatrine::laws

@@ -1,0 +1,18 @@
+// The operations across several sources or systems: "bank" and "audit"
+// verify one law per source model and answer them with their recurrence
+// snapshot; "transfer" carries a law from a source to a target system.
+#pragma once
+
+#include <cstdint>
+
+#include "json.hpp"
+#include "laws/readers.hpp"
+
+namespace quorvatrine::laws {
+
+enum class BankMode : std::uint8_t { Bank, Audit };
+
+LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode);
+LawResult<json::Value> transfer_law(const json::Object& arguments);
+
+}  // namespace quorvatrine::laws

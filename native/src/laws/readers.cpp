@@ -1,0 +1,84 @@
+#include "laws/readers.hpp"
+
+#include "core_ops/errors.hpp"
+
+namespace quorvatrine::laws {
+namespace {
+
+const char* const EXPECTED_ARRAY = "expected an array";
+const char* const EXPECTED_NONNEGATIVE = "expected a nonnegative integer";
+
+template <class T, class Read>
+LawResult<std::vector<T>> read_each(const json::Value& value, Read read) {
+  const json::Array* items = value.as_array();
+  if (!items) return fail(LawFailure(EXPECTED_ARRAY));
+  std::vector<T> out;
+  out.reserve(items->size());
+  for (const json::Value& item : *items) out.push_back(QUORVATRINE_TRY(read(item)));
+  return out;
+}
+
+unsigned hex_digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  ensure(c >= 'a' && c <= 'f', "hexadecimal digit outside the checked text");
+  return static_cast<unsigned>(c - 'a' + 10);
+}
+
+}  // namespace
+
+LawResult<i128> read_canonical_integer(const json::Value& value) {
+  const std::string* text = value.as_string();
+  if (!text) return fail(LawFailure("expected decimal strings"));
+  auto parsed = int128::parse_i128(*text);
+  if (!parsed) return fail(IntegerTextError::from(parsed.error()));
+  if (int128::to_decimal(*parsed) != *text) return fail(LawFailure("noncanonical integer"));
+  return *parsed;
+}
+
+LawResult<IntegerList> read_integer_list(const json::Value& value) { return read_each<i128>(value, read_canonical_integer); }
+
+LawResult<IntegerList> read_integer_row(const json::Value& value) { return read_integer_list(value); }
+
+LawResult<IntegerRows> read_integer_rows(const json::Value& value) { return read_each<IntegerList>(value, read_integer_row); }
+
+LawResult<std::uint64_t> read_nonnegative(const json::Value& value) {
+  const std::string* text = value.number_text();
+  if (!text || text->empty()) return fail(LawFailure(EXPECTED_NONNEGATIVE));
+  for (char c : *text) {
+    if (c < '0' || c > '9') return fail(LawFailure(EXPECTED_NONNEGATIVE));
+  }
+  auto parsed = int128::parse_u128(*text);
+  if (!parsed || *parsed > UINT64_MAX) return fail(LawFailure(EXPECTED_NONNEGATIVE));
+  return static_cast<std::uint64_t>(*parsed);
+}
+
+LawResult<std::uint64_t> read_power(const json::Value& value) { return read_nonnegative(value); }
+
+LawResult<std::vector<std::uint64_t>> read_powers(const json::Value& value) {
+  return read_each<std::uint64_t>(value, read_power);
+}
+
+LawResult<LawModel> read_model(const json::Value& value) {
+  LawModel model;
+  model.matrix = QUORVATRINE_TRY(read_integer_rows(value["matrix"]));
+  model.output = QUORVATRINE_TRY(read_integer_list(value["output"]));
+  model.initial = QUORVATRINE_TRY(read_integer_list(value["initial"]));
+  return model;
+}
+
+LawResult<NamedLaw> read_named_law(const json::Member& entry) {
+  return NamedLaw{entry.key, QUORVATRINE_TRY(read_integer_list(entry.value))};
+}
+
+std::uint8_t decode_hex_byte(char high, char low) {
+  return static_cast<std::uint8_t>(hex_digit(high) << 4 | hex_digit(low));
+}
+
+json::Value integer_texts(std::span<const i128> values) {
+  json::Array texts;
+  texts.reserve(values.size());
+  for (i128 value : values) texts.emplace_back(int128::to_decimal(value));
+  return texts;
+}
+
+}  // namespace quorvatrine::laws

@@ -1,0 +1,121 @@
+#include "memory.hpp"
+
+#include <algorithm>
+
+namespace quorvatrine::accumulation {
+namespace {
+
+constexpr std::uint8_t MAGIC[4] = {'T', 'Q', 'A', 'M'};
+constexpr std::uint8_t VERSION = 1;
+constexpr std::size_t COEFFICIENT_BYTES = 16;
+
+bool identifier_byte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '/' || c == '_';
+}
+
+void put_coefficient(std::vector<std::uint8_t>& out, i128 value) {
+  auto bits = static_cast<u128>(value);
+  for (std::size_t i = 0; i < COEFFICIENT_BYTES; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+i128 get_coefficient(std::span<const std::uint8_t> bytes) {
+  u128 bits = 0;
+  for (std::size_t i = COEFFICIENT_BYTES; i-- > 0;) bits = bits << 8 | bytes[i];
+  return static_cast<i128>(bits);
+}
+
+}  // namespace
+
+bool valid_source_id(std::string_view id) {
+  if (id.empty() || id.size() > MAX_SOURCE_ID) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return identifier_byte(static_cast<unsigned char>(c)); });
+}
+
+const Law* RecurrenceMemory::get(std::string_view id) const {
+  auto found = laws_.find(id);
+  return found == laws_.end() ? nullptr : &found->second;
+}
+
+Result<void, AccumulationError> RecurrenceMemory::insert_verified(std::string_view id, std::span<const i128> law,
+                                                                  const LawSet& reference) {
+  if (!valid_source_id(id)) return fail(AccumulationError::InvalidSource);
+  QUORVATRINE_TRY(check_monic_taps(law));
+  const Law* stored = get(id);
+  if (stored && !std::ranges::equal(*stored, law)) return fail(AccumulationError::Conflict);
+  if (!stored && laws_.size() >= MAX_SOURCES) return fail(AccumulationError::Capacity);
+  auto known = reference.find(id);
+  if (known == reference.end() || !std::ranges::equal(known->second, law)) return fail(AccumulationError::Rejected);
+  if (!stored) laws_.emplace(std::string(id), Law(law.begin(), law.end()));
+  return {};
+}
+
+std::vector<std::uint8_t> RecurrenceMemory::encode() const {
+  std::vector<std::uint8_t> out(std::begin(MAGIC), std::end(MAGIC));
+  out.push_back(VERSION);
+  out.push_back(static_cast<std::uint8_t>(laws_.size()));
+  out.push_back(static_cast<std::uint8_t>(laws_.size() >> 8));
+  for (const auto& [id, law] : laws_) {
+    out.push_back(static_cast<std::uint8_t>(id.size()));
+    out.push_back(static_cast<std::uint8_t>(law.size() - 1));
+    out.insert(out.end(), id.begin(), id.end());
+    for (std::size_t j = 0; j + 1 < law.size(); ++j) put_coefficient(out, law[j]);
+  }
+  return out;
+}
+
+AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const std::uint8_t> bytes) {
+  const auto invalid = fail(AccumulationError::InvalidSnapshot);
+  if (bytes.size() > MAX_SNAPSHOT_SIZE || bytes.size() < 5) return invalid;
+  if (!std::equal(std::begin(MAGIC), std::end(MAGIC), bytes.begin()) || bytes[4] != VERSION) return invalid;
+  if (bytes.size() < MIN_SNAPSHOT_SIZE) return invalid;
+  std::size_t count = bytes[5] | static_cast<std::size_t>(bytes[6]) << 8;
+  if (count > MAX_SOURCES) return invalid;
+  RecurrenceMemory memory;
+  std::size_t at = MIN_SNAPSHOT_SIZE;
+  const std::string* previous = nullptr;
+  for (std::size_t entry = 0; entry < count; ++entry) {
+    if (bytes.size() - at < 2) return invalid;
+    std::size_t length = bytes[at];
+    std::size_t order = bytes[at + 1];
+    at += 2;
+    if (order < 1 || order > MAX_LAW_ORDER) return invalid;
+    if (bytes.size() - at < length) return invalid;
+    // The identifier rule admits only ASCII, so valid identifiers are UTF-8.
+    std::string id(reinterpret_cast<const char*>(bytes.data() + at), length);
+    at += length;
+    if (!valid_source_id(id)) return invalid;
+    if (previous && !(*previous < id)) return invalid;
+    if ((bytes.size() - at) / COEFFICIENT_BYTES < order) return invalid;
+    Law law(order + 1);
+    for (std::size_t j = 0; j < order; ++j) {
+      law[j] = get_coefficient(bytes.subspan(at, COEFFICIENT_BYTES));
+      at += COEFFICIENT_BYTES;
+    }
+    law[order] = 1;
+    previous = &memory.laws_.emplace_hint(memory.laws_.end(), std::move(id), std::move(law))->first;
+  }
+  if (at != bytes.size()) return invalid;
+  return memory;
+}
+
+AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode_checked(std::span<const std::uint8_t> bytes,
+                                                                      const LawSet& reference) {
+  RecurrenceMemory memory = QUORVATRINE_TRY(decode(bytes));
+  for (const auto& [id, law] : memory.laws_) {
+    auto known = reference.find(id);
+    if (known == reference.end() || known->second != law) return fail(AccumulationError::Rejected);
+  }
+  return memory;
+}
+
+AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode_for_sources(std::span<const std::uint8_t> bytes,
+                                                                          const SourceNames& sources) {
+  RecurrenceMemory memory = QUORVATRINE_TRY(decode(bytes));
+  for (const auto& entry : memory.laws_) {
+    if (!sources.contains(entry.first)) return fail(AccumulationError::Rejected);
+  }
+  return memory;
+}
+
+}  // namespace quorvatrine::accumulation

@@ -1,0 +1,269 @@
+#include "discovery.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace quorvatrine::discovery {
+
+std::string DiscoveryError::message() const {
+  switch (kind()) {
+    case Kind::Shape: return "incompatible observable system dimensions";
+    case Kind::Limit: return "discovery dimension or sample limit exceeded";
+    case Kind::Overflow: return "discovery arithmetic overflow";
+    case Kind::InvalidCertificate: return "invalid or nonminimal observable certificate";
+  }
+  throw InternalFault("unknown DiscoveryError");
+}
+
+namespace {
+
+DiscoveryResult<i128> add(i128 a, i128 b) {
+  auto sum = int128::add(a, b);
+  if (!sum) return fail(DiscoveryError::Overflow);
+  return *sum;
+}
+
+DiscoveryResult<i128> mul(i128 a, i128 b) {
+  // Two 64-bit factors cannot overflow 128 bits: skip the slow checked path.
+  if (int128::fits_64(a) && int128::fits_64(b)) return a * b;
+  auto product = int128::mul(a, b);
+  if (!product) return fail(DiscoveryError::Overflow);
+  return *product;
+}
+
+DiscoveryResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
+  ensure(a.size() == b.size(), "dot product of unequal lengths");
+  i128 sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(a[i], b[i]))));
+  return sum;
+}
+
+// The bit length of the largest magnitude.
+int max_bits(std::span<const i128> values) {
+  int bits = 0;
+  for (i128 v : values) bits = std::max(bits, int128::bit_length(int128::magnitude(v)));
+  return bits;
+}
+
+// Whether no partial sum of n products of factors below 2^a and 2^b can
+// leave the signed 128-bit range.
+bool dot_fits(int a, int b, std::size_t n) {
+  return a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
+}
+
+// The dot product without checks, for 64-bit factors that dot_fits admits:
+// one machine product each.
+i128 unchecked_dot(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
+  i128 sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += static_cast<i128>(a[i]) * b[i];
+  return sum;
+}
+
+// v / g for a divisor g of |v|.
+i128 exact_quotient(i128 v, u128 g) {
+  u128 q = int128::magnitude(v) / g;
+  return v < 0 ? static_cast<i128>(static_cast<u128>(0) - q) : static_cast<i128>(q);
+}
+
+// w A: entry j sums w_i A[i][j] in order of i.
+DiscoveryResult<Row> times_matrix(std::span<const i128> w, std::span<const Row> matrix) {
+  std::size_t n = matrix.size();
+  Row out(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (w[i] == 0) {
+      // Adding zero products changes no sum; the order of the others stays.
+      continue;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = QUORVATRINE_TRY(add(out[j], QUORVATRINE_TRY(mul(w[i], matrix[i][j]))));
+  }
+  return out;
+}
+
+// Reduces w against pivot row p at column i, fraction-free, then divides w
+// by the gcd of its entries.
+Result<void, DiscoveryError> reduce_against(Row& w, std::span<const i128> p, std::size_t i) {
+  if (w[i] == 0) return {};
+  u128 g = std::gcd(int128::magnitude(p[i]), int128::magnitude(w[i]));
+  i128 big_p = exact_quotient(p[i], g);
+  i128 big_q = exact_quotient(w[i], g);
+  w[i] = 0;
+  for (std::size_t j = 0; j < w.size(); ++j) {
+    if (j == i) continue;
+    i128 first = QUORVATRINE_TRY(mul(big_p, w[j]));
+    i128 second = QUORVATRINE_TRY(mul(big_q, p[j]));
+    auto difference = int128::sub(first, second);
+    if (!difference) return fail(DiscoveryError::Overflow);
+    w[j] = *difference;
+  }
+  u128 common = 0;
+  for (i128 entry : w) common = std::gcd(common, int128::magnitude(entry));
+  if (common > 1) {
+    for (i128& entry : w) entry = exact_quotient(entry, common);
+  }
+  return {};
+}
+
+Result<void, DiscoveryError> check_system(std::span<const Row> matrix, std::span<const i128> output) {
+  std::size_t n = matrix.size();
+  if (n > MAX_DIMENSION) return fail(DiscoveryError::Limit);
+  if (n == 0 || output.size() != n) return fail(DiscoveryError::Shape);
+  for (const Row& row : matrix) {
+    if (row.size() != n) return fail(DiscoveryError::Shape);
+  }
+  return {};
+}
+
+// Whether the rows are linearly independent, by elimination on the matrix
+// whose columns they are.
+DiscoveryResult<bool> independent(const std::vector<Row>& rows, std::size_t n) {
+  std::size_t k = rows.size();
+  std::vector<Row> columns(n, Row(k));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < k; ++j) columns[i][j] = rows[j][i];
+  }
+  for (std::size_t i = 0; i < k; ++i) {
+    std::size_t pivot = i;
+    while (pivot < n && columns[pivot][i] == 0) ++pivot;
+    if (pivot >= n) return false;
+    std::swap(columns[i], columns[pivot]);
+    for (std::size_t r = i + 1; r < n; ++r) QUORVATRINE_TRY(reduce_against(columns[r], columns[i], i));
+  }
+  return true;
+}
+
+}  // namespace
+
+DiscoveryResult<Row> generate_observable_terms(std::span<const Row> matrix, std::span<const i128> output,
+                                               std::span<const i128> initial, std::size_t count) {
+  QUORVATRINE_TRY(check_system(matrix, output));
+  std::size_t n = matrix.size();
+  if (initial.size() != n) return fail(DiscoveryError::Shape);
+  if (count > MAX_TERMS) return fail(DiscoveryError::Limit);
+  Row terms;
+  terms.reserve(count);
+  Row v(initial.begin(), initial.end());
+  Row next(n);
+  // Where the magnitudes leave room, a step needs no overflow checks; the
+  // checked path decides every other step, so the answers are the same.
+  int matrix_bits = 0;
+  for (const Row& row : matrix) matrix_bits = std::max(matrix_bits, max_bits(row));
+  std::vector<std::int64_t> narrow_matrix, narrow_v(n);
+  if (matrix_bits < 64) {
+    narrow_matrix.reserve(n * n);
+    for (const Row& row : matrix) narrow_matrix.insert(narrow_matrix.end(), row.begin(), row.end());
+  }
+  for (std::size_t m = 0; m < count; ++m) {
+    if (m > 0) {
+      int v_bits = max_bits(v);
+      if (matrix_bits < 64 && v_bits < 64 && dot_fits(matrix_bits, v_bits, n)) {
+        std::copy(v.begin(), v.end(), narrow_v.begin());
+        for (std::size_t i = 0; i < n; ++i) {
+          next[i] = unchecked_dot(std::span(narrow_matrix).subspan(i * n, n), narrow_v);
+        }
+      } else {
+        for (std::size_t i = 0; i < n; ++i) next[i] = QUORVATRINE_TRY(dot(matrix[i], v));
+      }
+      std::swap(v, next);
+    }
+    terms.push_back(QUORVATRINE_TRY(dot(output, v)));
+  }
+  return terms;
+}
+
+DiscoveryResult<ObservableCertificate> minimal_observable_certificate(std::span<const Row> matrix,
+                                                                      std::span<const i128> output) {
+  QUORVATRINE_TRY(check_system(matrix, output));
+  std::size_t n = matrix.size();
+  struct Pivot {
+    std::size_t column;
+    Row row;
+  };
+  std::vector<Pivot> pivots;
+  ObservableCertificate certificate;
+  certificate.dimension = n;
+  Row w(output.begin(), output.end());
+  for (std::size_t j = 0; j <= n; ++j) {
+    Row augmented(2 * n + 1, 0);
+    std::copy(w.begin(), w.end(), augmented.begin());
+    augmented[n + j] = 1;
+    for (const Pivot& pivot : pivots) QUORVATRINE_TRY(reduce_against(augmented, pivot.row, pivot.column));
+    std::size_t column = 0;
+    while (column < n && augmented[column] == 0) ++column;
+    if (column < n) {
+      pivots.push_back(Pivot{column, std::move(augmented)});
+      certificate.basis_rows.push_back(w);
+      if (j < n) w = QUORVATRINE_TRY(times_matrix(w, matrix));
+      continue;
+    }
+    Row relation(augmented.begin() + static_cast<std::ptrdiff_t>(n),
+                 augmented.begin() + static_cast<std::ptrdiff_t>(n + j + 1));
+    if (relation.back() == -1) {
+      for (i128& entry : relation) {
+        auto negated = int128::neg(entry);
+        if (!negated) return fail(DiscoveryError::Overflow);
+        entry = *negated;
+      }
+    }
+    if (relation.back() != 1) return fail(DiscoveryError::InvalidCertificate);
+    certificate.taps = std::move(relation);
+    return certificate;
+  }
+  return fail(DiscoveryError::InvalidCertificate);
+}
+
+DiscoveryResult<ObservableCertificate> check_observable_law(std::span<const Row> matrix, std::span<const i128> output,
+                                                            std::span<const i128> taps) {
+  QUORVATRINE_TRY(check_system(matrix, output));
+  std::size_t n = matrix.size();
+  if (taps.empty() || taps.back() != 1 || taps.size() > n + 1) return fail(DiscoveryError::InvalidCertificate);
+  std::size_t k = taps.size() - 1;
+  ObservableCertificate certificate;
+  certificate.dimension = n;
+  Row w(output.begin(), output.end());
+  Row r(n, 0);
+  for (std::size_t j = 0; j < k; ++j) {
+    for (std::size_t i = 0; i < n; ++i) r[i] = QUORVATRINE_TRY(add(r[i], QUORVATRINE_TRY(mul(taps[j], w[i]))));
+    certificate.basis_rows.push_back(w);
+    w = QUORVATRINE_TRY(times_matrix(w, matrix));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (QUORVATRINE_TRY(add(r[i], w[i])) != 0) return fail(DiscoveryError::InvalidCertificate);
+  }
+  if (!QUORVATRINE_TRY(independent(certificate.basis_rows, n))) return fail(DiscoveryError::InvalidCertificate);
+  certificate.taps.assign(taps.begin(), taps.end());
+  return certificate;
+}
+
+Result<void, DiscoveryError> verify_observable_certificate(const ObservableCertificate& certificate,
+                                                           std::span<const Row> matrix, std::span<const i128> output) {
+  ObservableCertificate rebuilt = QUORVATRINE_TRY(check_observable_law(matrix, output, certificate.taps));
+  if (!(rebuilt == certificate)) return fail(DiscoveryError::InvalidCertificate);
+  return {};
+}
+
+DiscoveryResult<Row> reduced_observable_terms(const ObservableCertificate& certificate,
+                                              std::span<const i128> initial, std::size_t count) {
+  if (initial.size() != certificate.dimension) return fail(DiscoveryError::Shape);
+  if (count > MAX_TERMS) return fail(DiscoveryError::Limit);
+  std::size_t k = certificate.basis_rows.size();
+  ensure(certificate.taps.size() == k + 1, "certificate taps do not match its basis");
+  Row terms;
+  terms.reserve(count);
+  for (std::size_t m = 0; m < count; ++m) {
+    if (m < k) {
+      terms.push_back(QUORVATRINE_TRY(dot(certificate.basis_rows[m], initial)));
+      continue;
+    }
+    i128 sum = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(certificate.taps[i], terms[m - k + i]))));
+    }
+    auto negated = int128::neg(sum);
+    if (!negated) return fail(DiscoveryError::Overflow);
+    terms.push_back(*negated);
+  }
+  return terms;
+}
+
+}  // namespace quorvatrine::discovery

@@ -1,0 +1,34 @@
+// Rational term ratios of integer sequences: polynomials P and Q of one
+// degree g (0 to 3) in the index k with s(k+1) Q(k) = s(k) P(k) for every
+// consecutive pair, found by exact elimination under the budget, and the
+// terms they predict.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "arbitrary_precision/budget.hpp"
+
+namespace quorvatrine::arbitrary_precision::ratio {
+
+// Coefficients of P and of Q, constant term first; a found candidate has
+// g + 1 of each, Q's constant term is 1 and no coefficient of Q is negative,
+// so Q(k) >= 1 for every k >= 0.
+struct RatioCandidate {
+  std::vector<BigRational> numerator;
+  std::vector<BigRational> denominator;
+};
+
+// The candidate of the lowest degree g (0 to 3, each only while 2g + 1 is
+// below the number of samples) that predicts every sample from the one
+// before; none when no degree fits. Any budget error ends the search.
+Arbitrary<std::optional<RatioCandidate>> search_ratio(std::span<const BigInteger> samples, ArbitraryBudget& budget);
+
+// s(k) P(k) / Q(k), not necessarily an integer; DivisionByZero when Q(k) = 0.
+// Costs 4 + 2 (number of coefficients of both lists) units.
+Arbitrary<BigRational> next_term(const RatioCandidate& candidate, std::uint64_t index, const BigInteger& term,
+                                 ArbitraryBudget& budget);
+
+}  // namespace quorvatrine::arbitrary_precision::ratio
