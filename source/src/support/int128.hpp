@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,23 @@ inline constexpr int bit_length(u128 x) {
   if (high != 0) return 128 - __builtin_clzll(high);
   auto low = static_cast<std::uint64_t>(x);
   return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// v / g for a divisor g of |v|, exact; the quotient fits even for
+// v = -2^127, whose magnitude only an unsigned value holds.
+inline constexpr i128 exact_quotient(i128 v, u128 g) {
+  u128 q = magnitude(v) / g;
+  return v < 0 ? static_cast<i128>(static_cast<u128>(0) - q) : static_cast<i128>(q);
+}
+
+// The largest bit length among the magnitudes of the values (0 for none).
+inline constexpr int max_bit_length(std::span<const i128> values) {
+  int bits = 0;
+  for (i128 v : values) {
+    int b = bit_length(magnitude(v));
+    if (b > bits) bits = b;
+  }
+  return bits;
 }
 
 // Whether a value is a signed 64-bit value.

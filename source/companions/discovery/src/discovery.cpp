@@ -39,13 +39,6 @@ DiscoveryResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
   return sum;
 }
 
-// The bit length of the largest magnitude.
-int max_bits(std::span<const i128> values) {
-  int bits = 0;
-  for (i128 v : values) bits = std::max(bits, int128::bit_length(int128::magnitude(v)));
-  return bits;
-}
-
 // Whether no partial sum of n products of factors below 2^a and 2^b can
 // leave the signed 128-bit range.
 bool dot_fits(int a, int b, std::size_t n) {
@@ -58,12 +51,6 @@ i128 unchecked_dot(std::span<const std::int64_t> a, std::span<const std::int64_t
   i128 sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) sum += static_cast<i128>(a[i]) * b[i];
   return sum;
-}
-
-// v / g for a divisor g of |v|.
-i128 exact_quotient(i128 v, u128 g) {
-  u128 q = int128::magnitude(v) / g;
-  return v < 0 ? static_cast<i128>(static_cast<u128>(0) - q) : static_cast<i128>(q);
 }
 
 // w A: entry j sums w_i A[i][j] in order of i.
@@ -85,8 +72,8 @@ DiscoveryResult<Row> times_matrix(std::span<const i128> w, std::span<const Row> 
 Result<void, DiscoveryError> reduce_against(Row& w, std::span<const i128> p, std::size_t i) {
   if (w[i] == 0) return {};
   u128 g = std::gcd(int128::magnitude(p[i]), int128::magnitude(w[i]));
-  i128 big_p = exact_quotient(p[i], g);
-  i128 big_q = exact_quotient(w[i], g);
+  i128 big_p = int128::exact_quotient(p[i], g);
+  i128 big_q = int128::exact_quotient(w[i], g);
   w[i] = 0;
   for (std::size_t j = 0; j < w.size(); ++j) {
     if (j == i) continue;
@@ -99,7 +86,7 @@ Result<void, DiscoveryError> reduce_against(Row& w, std::span<const i128> p, std
   u128 common = 0;
   for (i128 entry : w) common = std::gcd(common, int128::magnitude(entry));
   if (common > 1) {
-    for (i128& entry : w) entry = exact_quotient(entry, common);
+    for (i128& entry : w) entry = int128::exact_quotient(entry, common);
   }
   return {};
 }
@@ -147,7 +134,7 @@ DiscoveryResult<Row> generate_observable_terms(std::span<const Row> matrix, std:
   // Where the magnitudes leave room, a step needs no overflow checks; the
   // checked path decides every other step, so the answers are the same.
   int matrix_bits = 0;
-  for (const Row& row : matrix) matrix_bits = std::max(matrix_bits, max_bits(row));
+  for (const Row& row : matrix) matrix_bits = std::max(matrix_bits, int128::max_bit_length(row));
   std::vector<std::int64_t> narrow_matrix, narrow_v(n);
   if (matrix_bits < 64) {
     narrow_matrix.reserve(n * n);
@@ -155,7 +142,7 @@ DiscoveryResult<Row> generate_observable_terms(std::span<const Row> matrix, std:
   }
   for (std::size_t m = 0; m < count; ++m) {
     if (m > 0) {
-      int v_bits = max_bits(v);
+      int v_bits = int128::max_bit_length(v);
       if (matrix_bits < 64 && v_bits < 64 && dot_fits(matrix_bits, v_bits, n)) {
         std::copy(v.begin(), v.end(), narrow_v.begin());
         for (std::size_t i = 0; i < n; ++i) {

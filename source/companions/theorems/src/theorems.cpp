@@ -33,18 +33,12 @@ TheoremResult<i128> mul(i128 a, i128 b) {
   return *product;
 }
 
-// v / g for a divisor g of |v|; the quotient fits even for v = -2^127.
-i128 exact_quotient(i128 v, u128 g) {
-  u128 q = int128::magnitude(v) / g;
-  return v < 0 ? static_cast<i128>(static_cast<u128>(0) - q) : static_cast<i128>(q);
-}
-
 // Divides row[from..] by the gcd of its magnitudes when that exceeds 1.
 void normalise(Row& row, std::size_t from) {
   u128 g = 0;
   for (std::size_t j = from; j < row.size(); ++j) g = std::gcd(g, int128::magnitude(row[j]));
   if (g <= 1) return;
-  for (std::size_t j = from; j < row.size(); ++j) row[j] = exact_quotient(row[j], g);
+  for (std::size_t j = from; j < row.size(); ++j) row[j] = int128::exact_quotient(row[j], g);
 }
 
 TheoremResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
@@ -143,13 +137,6 @@ bool hankel_nonsingular_modulo(std::span<const Row> matrix, std::span<const i128
   return true;
 }
 
-// The bit length of the largest magnitude.
-int max_bits(std::span<const i128> values) {
-  int bits = 0;
-  for (i128 v : values) bits = std::max(bits, int128::bit_length(int128::magnitude(v)));
-  return bits;
-}
-
 }  // namespace
 
 TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot_columns) {
@@ -166,8 +153,8 @@ TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot
       if (a == 0) continue;
       i128 p = top[i];
       u128 g = std::gcd(int128::magnitude(p), int128::magnitude(a));
-      i128 big_p = exact_quotient(p, g);
-      i128 big_q = exact_quotient(a, g);
+      i128 big_p = int128::exact_quotient(p, g);
+      i128 big_q = int128::exact_quotient(a, g);
       row[i] = 0;
       for (std::size_t j = i + 1; j < top.size(); ++j) {
         i128 first = QUORVATRINE_TRY(mul(big_p, row[j]));
@@ -187,7 +174,7 @@ TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<con
   if (terms.size() < law.size()) return true;
   // With 64-bit terms and taps whose window sums cannot leave 128 bits, the
   // windows need no overflow checks and one machine product each.
-  int term_bits = max_bits(terms), law_bits = max_bits(law);
+  int term_bits = int128::max_bit_length(terms), law_bits = int128::max_bit_length(law);
   if (term_bits < 64 && law_bits < 64 && term_bits + law_bits + int128::bit_length(static_cast<u128>(law.size())) <= 126) {
     std::vector<std::int64_t> x(terms.begin(), terms.end()), c(law.begin(), law.end());
     for (std::size_t n = 0; n + c.size() <= x.size(); ++n) {
