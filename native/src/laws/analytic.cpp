@@ -108,7 +108,10 @@ LawResult<json::Value> answer_analytic_queries(const json::Object& arguments) {
   for (const json::Value& item : *items) {
     const std::string* operation = item["operation"].as_string();
     if (!operation) return fail(LawFailure("missing operation"));
-    queries.push_back(Query{*operation, QUORVATRINE_TRY(read_string_values(item["values"]))});
+    // Values first: leaving a half-built query from inside its initialiser
+    // would skip destroying the copied operation text.
+    std::vector<std::string> values = QUORVATRINE_TRY(read_string_values(item["values"]));
+    queries.push_back(Query{*operation, std::move(values)});
   }
   json::Array results;
   results.reserve(queries.size());

@@ -67,7 +67,10 @@ LawResult<LawModel> read_model(const json::Value& value) {
 }
 
 LawResult<NamedLaw> read_named_law(const json::Member& entry) {
-  return NamedLaw{entry.key, QUORVATRINE_TRY(read_integer_list(entry.value))};
+  // The taps are read before the record is built: leaving a half-built
+  // record from inside its initialiser would skip destroying its key.
+  IntegerList taps = QUORVATRINE_TRY(read_integer_list(entry.value));
+  return NamedLaw{entry.key, std::move(taps)};
 }
 
 std::uint8_t decode_hex_byte(char high, char low) {
