@@ -45,11 +45,8 @@ Result<Rational128, WideError> product_entry(std::size_t inner, Left left, Right
   return checked_sum_of_products(0, inner, left, right);
 }
 
-// ‖A‖²_F − Σ_c P(:, c)ᵀ·G·P(:, c) with P = C·A: the leakage once the
-// projection identity holds, since then CᵀGC = (BC)ᵀ is the projector.
-// Leaves G·C·A (= BᵀA) in `products`; `column` holds k entries.
-Result<Rational128, WideError> identity_leakage(const CoreShiftInput& input, std::span<const Rational128> gram,
-                                                std::span<Rational128> products, std::span<Rational128> column) {
+// P = C·A (k x n) into `products`, row by row.
+Result<void, WideError> coordinates_times_form(const CoreShiftInput& input, std::span<Rational128> products) {
   const Rational128Matrix& a = input.form;
   const Rational128Matrix& c = input.coordinates;
   const std::size_t n = a.rows();
@@ -60,6 +57,19 @@ Result<Rational128, WideError> identity_leakage(const CoreShiftInput& input, std
           n, [&](std::size_t t) { return c.at(i, t); }, [&](std::size_t t) { return a.at(t, j); }));
     }
   }
+  return {};
+}
+
+// ‖A‖²_F − Σ_c P(:, c)ᵀ·G·P(:, c) with P = C·A: the leakage once the
+// projection identity holds, since then CᵀGC = (BC)ᵀ is the projector.
+// Leaves G·C·A (= BᵀA) in `products`; `column` holds k entries.
+Result<Rational128, WideError> identity_leakage(const CoreShiftInput& input, std::span<const Rational128> gram,
+                                                std::span<Rational128> products, std::span<Rational128> column) {
+  const Rational128Matrix& a = input.form;
+  const Rational128Matrix& c = input.coordinates;
+  const std::size_t n = a.rows();
+  const std::size_t k = c.rows();
+  QUORVATRINE_TRY(coordinates_times_form(input, products));
   Rational128 whole = Rational128::ZERO;
   for (std::size_t u = 0; u < n; ++u) {
     for (std::size_t v = 0; v < n; ++v) {
@@ -87,12 +97,7 @@ Result<Rational128, WideError> direct_leakage(const CoreShiftInput& input, std::
   const Rational128Matrix& c = input.coordinates;
   const std::size_t n = a.rows();
   const std::size_t k = c.rows();
-  for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      products[i * n + j] = QUORVATRINE_TRY(product_entry(
-          n, [&](std::size_t t) { return c.at(i, t); }, [&](std::size_t t) { return a.at(t, j); }));
-    }
-  }
+  QUORVATRINE_TRY(coordinates_times_form(input, products));
   Rational128 total = Rational128::ZERO;
   for (std::size_t u = 0; u < n; ++u) {
     for (std::size_t v = 0; v < n; ++v) {

@@ -7,6 +7,7 @@
 #include "exact_complex/gaussian.hpp"
 #include "exact_complex/linear.hpp"
 #include "exact_complex/matrix.hpp"
+#include "core_ops/buffers.hpp"
 #include "inertia.hpp"
 
 namespace quorvatrine::profiles {
@@ -82,12 +83,9 @@ Read<json::Value> run_solve(const json::Object& arguments) {
   RankWorkspaceSize size = QUORVATRINE_TRY_AS(debug_message, exact_complex::linear::solve_workspace_size(m, n));
   std::vector<GaussianRational> x(n);
   std::vector<GaussianRational> y(m);
-  std::vector<i128> integers(size.integers);
-  std::vector<std::size_t> indices(size.indices);
-  std::vector<Rational128> rationals(size.rationals);
+  RankBuffers rank = RankBuffers::allocate(size);
   SolveOutcome outcome = QUORVATRINE_TRY_AS(
-      debug_message,
-      exact_complex::linear::solve_gaussian_system(matrix, rhs, x, y, RankWorkspace{integers, indices, rationals}));
+      debug_message, exact_complex::linear::solve_gaussian_system(matrix, rhs, x, y, rank.workspace()));
   if (outcome == SolveOutcome::Consistent) {
     bool solves = QUORVATRINE_TRY_AS(debug_message, exact_complex::linear::check_gaussian_solution(matrix, rhs, x));
     QUORVATRINE_TRY(require_replay(solves));
@@ -115,16 +113,11 @@ Read<json::Object> hermitian_inertia_report(const HermitianMatrix& matrix) {
   std::vector<Rational128> real_form_entries(shape.length);
   Rational128Matrix real_form = QUORVATRINE_TRY_AS(debug_message, matrix.realify_into(real_form_entries));
   CongruenceWorkspaceSize size = QUORVATRINE_TRY_AS(debug_message, inertia::congruence_workspace_size(shape.order));
-  std::vector<std::size_t> permutation(size.permutation);
-  std::vector<Rational128> lower(size.lower);
-  std::vector<PivotBlock> pivots(size.pivots);
-  std::vector<i128> integers(size.rank.integers);
-  std::vector<std::size_t> indices(size.rank.indices);
-  std::vector<Rational128> rationals(size.rank.rationals);
-  RankWorkspace workspace{integers, indices, rationals};
-  CongruenceFactor factor = QUORVATRINE_TRY_AS(
-      debug_message,
-      inertia::symmetric_congruence_into(real_form, CongruenceOutput{permutation, lower, pivots}, workspace));
+  CongruenceBuffers output = CongruenceBuffers::allocate(size.permutation, size.lower, size.pivots);
+  RankBuffers rank = RankBuffers::allocate(size.rank);
+  RankWorkspace workspace = rank.workspace();
+  CongruenceFactor factor =
+      QUORVATRINE_TRY_AS(debug_message, inertia::symmetric_congruence_into(real_form, output.output(), workspace));
   std::optional<Inertia> inertia = QUORVATRINE_TRY_AS(
       debug_message, exact_complex::check_hermitian_inertia(matrix, real_form, factor.certificate(), workspace));
   if (!inertia) return fail(std::string("Hermitian inertia replay failed"));
