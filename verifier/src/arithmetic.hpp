@@ -1,5 +1,5 @@
-// Metered exact arithmetic: the work meter and width guard that every exact
-// operation of a verification goes through.
+// Metered exact arithmetic: every exact operation of a verification passes
+// through the work meter and the width guard defined here.
 //
 // Integer wraps a GMP integer (RAII, copyable, movable). Scalar is an exact
 // rational of two Integers; every Scalar that the meter or `integer` makes is
@@ -8,8 +8,8 @@
 //
 // Arithmetic counts work in ticks against "maxWork": an operation charges its
 // ticks first, before any other check, and charges what the full computation
-// would whatever shortcut it takes, so the count depends only on the shapes
-// of the inputs and on where a check stops; a limit of w allows exactly w
+// would whatever shortcut it takes; the count is thus fixed by the input
+// shapes and the point where a check stops, and a limit of w admits exactly w
 // ticks. The width guard refuses every result whose unreduced numerator or
 // denominator is wider than "maxComponentBits" bits. Rational texts are
 // validated here, by hand, before GMP reads their digits.
@@ -394,7 +394,7 @@ class Arithmetic {
                    Status::ResourceLimit, "exact component bit budget exceeded");
   }
 
-  // The width guard on an existing scalar, then a copy of it.
+  // Copies a scalar after putting it through the width guard.
   Result<Scalar> identity(const Scalar& value) const {
     VERIFIER_TRY(check_width(value.numerator_, value.denominator_));
     return value;
@@ -446,8 +446,8 @@ class Arithmetic {
   std::size_t used_ = 0;
 };
 
-// The entries read with `parse_scalar` in order; one tick each, stopping at
-// the first failure.
+// Reads each entry with `parse_scalar`, in order and for one tick apiece; the
+// first failure ends the read.
 inline Result<Vector> parse_entries(Arithmetic& meter, std::span<const wire::Value> entries) {
   Vector result;
   result.reserve(entries.size());

@@ -1,9 +1,9 @@
-// The Bernstein boundary proof of the filter bounds certificate: that a
-// coefficient vector a, lowest Chebyshev degree first, has a_0 = 1 and
-// P_a(x) = a_0 T_0(x) + ... + a_(d-1) T_(d-1)(x) >= 0 on [-1, 1].
+// The Bernstein boundary proof of the filter bounds certificate: a
+// coefficient vector a, in ascending Chebyshev degree, has a_0 = 1, and the
+// Chebyshev sum P_a(x) = Σ_(i<d) a_i T_i(x) is nonnegative on [-1, 1].
 //
 // The witness {"kind", "left", "right", "square", "residual", "tree"} claims
-// P_a = (1 + x)^left (1 - x)^right S(x)^2 R(x) with S and R in the power
+// P_a = S(x)^2 R(x) (1 + x)^left (1 - x)^right with S and R in the power
 // basis, and a subdivision tree in preorder ("1" splits a cell at its
 // midpoint, "0" is a leaf). The check multiplies the factors out and compares
 // them with P_a exactly, converts R to its Bernstein control values on

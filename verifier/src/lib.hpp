@@ -8,8 +8,8 @@
 // serves; it includes the modules in dependency order. Code outside the
 // library includes only this header.
 //
-// A VerificationError is a small copyable value: a Status, the phase of the
-// verification in which it arose and one fixed message. Messages and phases
+// A VerificationError is a small copyable value holding a Status, one fixed
+// message and the verification phase it arose in. Messages and phases
 // are constant texts with static storage and never hold input data. A new
 // error has the phase "replay"; only the top-level operations move it to the
 // phase of the input that failed. Errors are returned, never thrown; an
@@ -233,7 +233,7 @@ class Sha256 {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
 };
 
-// SHA-256 of a byte sequence as 64 lowercase hexadecimal digits.
+// The SHA-256 digest of `bytes`, written as 64 lowercase hex digits.
 inline std::string digest(std::string_view bytes) {
   Sha256 hash;
   hash.update(bytes);

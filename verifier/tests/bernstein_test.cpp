@@ -184,7 +184,7 @@ mpq_class binomial(std::size_t n, std::size_t k) {
   return mpq_class(value);
 }
 
-// The power-basis polynomial sum b_i C(n, i) t^i (1 - t)^(n - i) with
+// Back to the power basis: Σ_i b_i C(n, i) (1 - t)^(n - i) t^i, where
 // t = (1 + x) / 2.
 Poly from_controls(const Poly& controls) {
   const std::size_t n = controls.size() - 1;

@@ -3,8 +3,9 @@
 //
 // "dirichlet" convolves two sequences on 1..n (with an optional weighted
 // sum of the convolution), or builds the Dirichlet inverse of one and
-// re-checks it independently. "hyperbola" answers the Moebius table and the
-// hyperbola split of a weight sequence and re-checks u = 2e − t.
+// re-checks it independently. "hyperbola" splits a weight sequence by the
+// hyperbola method, answers the split beside the Moebius table, and
+// re-checks u = 2e − t.
 #pragma once
 
 #include "core_ops/errors.hpp"

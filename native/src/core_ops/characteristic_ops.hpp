@@ -1,9 +1,9 @@
-// The "core_ops" operation "characteristic": the exact coefficients of
-// det(H − λM), or of det(H − λI) without a metric, from determinants at the
-// caller's sample points. With a metric the pair is first checked as a
-// symmetric form against a positive definite metric of its order; without
-// one any square form is accepted. The coefficients are answered only once
-// the library's own check has proved them.
+// The "core_ops" operation "characteristic": the characteristic polynomial
+// det(H − λM), or det(H − λI) when no metric is given, recovered exactly from
+// determinants at the caller's sample points. A given metric must be positive
+// definite and of the form's order, and the form symmetric; with no metric any
+// square form will do. Coefficients are answered only after the library's own
+// check has proved them.
 #pragma once
 
 #include "core_ops/errors.hpp"

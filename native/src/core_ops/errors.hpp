@@ -6,9 +6,9 @@
 // did not read as a signed 128-bit integer; IntegerConversionError a read
 // integer that does not fit the narrower type it must become. OperationError
 // owns any one failure value (these four or a library error such as WideError
-// or SolveError) and keeps its concrete type: the kind is chosen from that
-// outermost type and its variant alone, never from a value nested inside it,
-// except the one level that InertiaError's rows look at.
+// or SolveError) and keeps its concrete type. The kind comes from that
+// outermost type and its variant alone; only InertiaError's rows look one
+// level deeper, at the value it wraps.
 //
 // The text of every failure is its member message(). A type that is shown to
 // the host by its debug text (its variant and field names) answers that from
@@ -79,7 +79,7 @@ class InvalidInput {
   static InvalidInput ragged_matrix() { return InvalidInput(Kind::RaggedMatrix); }
 
   [[nodiscard]] Kind kind() const { return kind_; }
-  // "expected reduced rational string", "empty matrix", "empty row", "ragged matrix".
+  // One of "empty matrix", "empty row", "ragged matrix" or "expected reduced rational string".
   [[nodiscard]] std::string message() const;
 
   friend bool operator==(const InvalidInput&, const InvalidInput&) = default;
@@ -102,7 +102,7 @@ class IntegerTextError {
   static IntegerTextError from(int128::ParseFailure failure);
 
   [[nodiscard]] Kind kind() const { return kind_; }
-  // "cannot parse integer from empty string", "invalid digit found in string", ...
+  // For instance "invalid digit found in string" or "cannot parse integer from empty string".
   [[nodiscard]] std::string message() const;
 
   friend bool operator==(const IntegerTextError&, const IntegerTextError&) = default;

@@ -54,11 +54,11 @@ Result<std::vector<FrequencyTerm>, OperationError> read_key(const json::Value& v
   return parse_list(value, MAX_KEY_TERMS, read_term);
 }
 
-// The product of `keys` by a balanced split. A single key is its own
-// product; otherwise each half's product goes to `spare` (the left half at
-// its start, the right half after the left half's terms), using `into` as
-// its own spare, and the halves merge into `into`, so no merge writes over
-// its inputs.
+// Multiplies `keys` together by halving the list; one key is returned as it
+// is. Each half writes its product into `spare`, the left one from the start
+// and the right one just past the left one's terms, borrowing `into` as its
+// scratch; the two are then merged into `into`, so a merge never overwrites
+// what it reads.
 Result<Key, FrequencyError> balanced_product(std::span<const Key> keys, std::span<FrequencyTerm> into,
                                              std::span<FrequencyTerm> spare) {
   if (keys.size() == 1) return keys[0];

@@ -1,6 +1,6 @@
 // The frequency-key operation of "core_ops": "sparse_frequency" validates a
-// list of sparse prime-power keys, reports the first pair of equal keys and
-// answers the product of all keys.
+// list of sparse prime-power keys, names the first two keys that are equal,
+// and answers the product of every key in the list.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The "core_ops" operation "jensen": the weighted Jensen inequality
-// (Σ w·x')^p ≤ (Σ w)^(p−1)·(Σ w·x'^p) for a list of weights and samples, a
-// sample mode and an order p, with the three sums, both sides and whether it
-// holds. The library's exact comparison is the verification.
+// (Σ w·x')^p ≤ (Σ w)^(p−1)·(Σ w·x'^p). Given weights, samples, the mode that
+// says how samples are read, and the order p, it answers the three sums, both
+// sides and whether the inequality holds; the library's exact comparison is
+// the verification.
 #pragma once
 
 #include "core_ops/errors.hpp"

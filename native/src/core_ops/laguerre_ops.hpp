@@ -1,7 +1,7 @@
 // The orthogonal-polynomial operation of "core_ops": "laguerre" builds the
 // monic Laguerre polynomial of a degree, re-checks it coefficient by
-// coefficient, and answers it with the squared norm of the monic polynomial
-// of that degree for the weight e^(−2δx) on [0, ∞).
+// coefficient, and answers it beside the squared norm, under the weight
+// e^(−2δx) on [0, ∞), of the monic orthogonal polynomial of that degree.
 #pragma once
 
 #include "core_ops/errors.hpp"

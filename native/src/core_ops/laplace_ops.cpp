@@ -24,7 +24,7 @@ OperationResult laplace(const json::Object& arguments) {
   NodesWithMultiplicities data = QUORVATRINE_TRY(parse_nodes_with_multiplicities(arguments));
   laplace_gram::LaplaceNodes family =
       QUORVATRINE_TRY(laplace_gram::LaplaceNodes::create(data.nodes, data.multiplicities));
-  // The family is accepted first, so a bad node is reported before a bad convention.
+  // Nodes are validated before the convention is read: a bad node wins over a bad convention.
   std::optional<laplace_gram::Convention> convention = read_convention(arguments.get("convention"));
   if (!convention) return message_failure("unknown Laplace convention");
 

@@ -1,6 +1,6 @@
 // The Laurent operation of "core_ops": "laurent" adds, subtracts, multiplies
 // or inverts exact series and truncated prefixes below a cutoff exponent and
-// answers the result with the precision to which it is known.
+// answers the result, flagged exact or with the exponent it is known below.
 #pragma once
 
 #include "core_ops/errors.hpp"

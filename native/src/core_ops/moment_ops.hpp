@@ -1,10 +1,10 @@
 // The window moment operations of "core_ops": "moments" and "moment_jet".
 //
-// "moments" projects a centered coefficient window onto the windows whose
-// moments of orders 0, 1 and 2 vanish, re-checks the projection and reports
-// the power moments of the window and of its projection. "moment_jet"
-// reports the leading jet of a window whose moments below the given order
-// vanish; nothing is re-checked there.
+// "moments" projects a centered coefficient window onto the subspace of
+// windows with vanishing moments of orders 0, 1 and 2, re-checks that
+// projection, and answers the power moments of both the window and its
+// projection. "moment_jet" answers the leading jet of a window whose moments
+// vanish below the given order; it re-checks nothing.
 #pragma once
 
 #include "core_ops/errors.hpp"

@@ -1,9 +1,9 @@
 // The metric operations of "core_ops": "eigenvalue" and "residual".
 //
-// "eigenvalue" brackets the index-th generalized eigenvalue (1-based,
-// ascending, with multiplicity) of a symmetric form against a positive
-// definite metric by exact bisection; every bracket end is proved by an
-// exact inertia probe, so there is no separate re-check. "residual" takes
+// "eigenvalue" brackets, by exact bisection, the index-th generalized
+// eigenvalue of a symmetric form relative to a positive definite metric
+// (counted from 1 in ascending order, repeated by multiplicity); an exact
+// inertia probe proves every bracket end, so there is no separate re-check. "residual" takes
 // one metric steepest-descent step for an operator between two spaces with
 // their metrics; the step re-verifies its own identities.
 #pragma once

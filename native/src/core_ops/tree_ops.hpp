@@ -1,6 +1,6 @@
 // The "core_ops" operation "tree": the value of a finite cost tree at a
-// delay, and the witness that settles it against a limit: the topmost
-// stopping cover when the value is at most the limit, else the greedy high
+// delay, and a witness deciding it against a limit: the topmost stopping
+// cover if the value does not exceed the limit, otherwise the greedy high
 // path. The witness is re-checked before it is answered.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The operations across several sources or systems: "bank" and "audit"
 // verify one law per source model and answer them with their recurrence
-// snapshot; "transfer" carries a law from a source to a target system.
+// snapshot; "transfer" moves a law from one system (the source) to another
+// (the target).
 #pragma once
 
 #include <cstdint>

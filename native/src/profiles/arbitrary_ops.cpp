@@ -66,8 +66,8 @@ Read<json::Value> arithmetic(const json::Object& arguments) {
   const std::string* operation = arguments["operation"].as_string();
   if (operation == nullptr) return fail(std::string("expected a string"));
   if (*operation == "gcd" || *operation == "div_rem") return integer_arithmetic(*operation, arguments, budget);
-  // Both operands are read before the name is matched, so a malformed
-  // operand is reported instead of an unknown operation.
+  // Operands are read before the name is matched: a malformed operand wins
+  // over an unknown operation name.
   BigRational left = QUORVATRINE_TRY(read_big_rational(budget, arguments["left"]));
   BigRational right = QUORVATRINE_TRY(read_big_rational(budget, arguments["right"]));
   auto answer = [&](json::Value value) {

@@ -100,8 +100,8 @@ Read<std::uint32_t> narrow_u32(u128 value);
 template <class T>
 using ElementReader = Read<T> (*)(const json::Value&);
 
-// expect_array with lo and hi, then every entry in order; the first failing
-// entry's text is the message and later entries are not read.
+// expect_array with lo and hi, then each entry in turn; reading stops at the
+// first entry that fails, and its text becomes the message.
 template <class T>
 Read<std::vector<T>> read_list(const json::Value& value, std::size_t lo, std::size_t hi, ElementReader<T> read) {
   const json::Array* items = QUORVATRINE_TRY(expect_array(value, lo, hi));
@@ -189,8 +189,8 @@ json::Value write_matrix(std::span<const Rational128> entries, std::size_t cols)
 // Row-major entries cut into rows of `cols` (never 0) [re, im] pairs.
 json::Value write_gaussian_matrix(std::span<const exact_complex::GaussianRational> entries, std::size_t cols);
 
-// A library check of what an operation built: false fails with
-// "profile replay rejected its constructed result".
+// Turns the library's verdict on what an operation built into a result; a
+// false verdict becomes "profile replay rejected its constructed result".
 Result<void, std::string> require_replay(bool verdict);
 
 // The operation's answer: the value, or the failure's text unchanged.

@@ -28,7 +28,7 @@ TEST(MinimalObservableCertificate, ShearAndIdentity) {
   EXPECT_EQ(*reduced_observable_terms(*shear, Row{0, 1}, 5), (Row{0, 1, 2, 3, 4}));
   EXPECT_EQ(*generate_observable_terms(SHEAR, Row{1, 0}, Row{0, 1}, 5), (Row{0, 1, 2, 3, 4}));
 
-  // The single basis row is independent although its first entry is zero.
+  // A lone basis row whose leading entry is zero still counts as independent.
   auto identity = minimal_observable_certificate(IDENTITY, Row{0, 1});
   ASSERT_TRUE(identity.ok());
   EXPECT_EQ(*identity, (ObservableCertificate{{{0, 1}}, {-1, 1}, 2}));

@@ -12,8 +12,8 @@ using testing::flat;
 using testing::matrix;
 using testing::SmithStorage;
 
-// A = [[2, 0], [0, 3]] with its constructed certificate U = [[1, 1], [3, 2]],
-// V = [[-1, 3], [1, -2]], diagonal (1, 6).
+// A = diag(2, 3); the certificate built for it has diagonal (1, 6),
+// U = [[1, 1], [3, 2]] and V = [[-1, 3], [1, -2]].
 class DiagonalSystem : public ::testing::Test {
  protected:
   void SetUp() override {

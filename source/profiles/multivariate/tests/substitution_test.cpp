@@ -87,8 +87,8 @@ TEST(Substitution, IdentityAndReplayEdges) {
   Buffers<3> buffers;
   EXPECT_EQ(buffers.result(buffers.substitute(f, identity<3>(), PROFILE_LIMITS).value()), f_terms);
 
-  // A g that differs only in its constant term fails at the first point,
-  // y = 0, after S + N·u and the two evaluations.
+  // A g off by its constant term alone is rejected at the first point
+  // (y = 0), once S + N·u and the two evaluations are paid for.
   const std::vector<SparseTerm<1>> f1_terms = {{q(1), {1}}};
   const std::vector<SparseTerm<1>> g1_terms = {{q(1), {0}}, {q(1), {1}}};
   const auto f1 = polynomial(f1_terms);

@@ -25,8 +25,9 @@ Arbitrary<BigRational> horner_eval(std::span<const BigRational> coefficients, co
   return acc;
 }
 
-// Row k of degree g: [1, k, ..., k^g, -r k, ..., -r k^g | r] with
-// r = s(k+1) / s(k); none for a zero s(k).
+// The equation that index k gives at degree g, with r = s(k+1) / s(k):
+// coefficients 1, k, ..., k^g, then -r k, ..., -r k^g, and right-hand side r.
+// A zero s(k) gives no equation.
 Arbitrary<std::optional<Row>> equation(std::span<const BigInteger> samples, std::uint64_t k, std::size_t g,
                                        ArbitraryBudget& budget) {
   if (samples[k].is_zero()) return std::optional<Row>();

@@ -1,7 +1,7 @@
-// Rational term ratios of integer sequences: polynomials P and Q of one
-// degree g (0 to 3) in the index k with s(k+1) Q(k) = s(k) P(k) for every
-// consecutive pair, found by exact elimination under the budget, and the
-// terms they predict.
+// Rational term ratios of integer sequences: two polynomials P and Q in the
+// index k, both of a degree g from 0 to 3, with s(k) P(k) = s(k+1) Q(k)
+// across each pair of neighbouring terms; they are found by exact
+// elimination under the budget, and predict further terms.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@
 namespace quorvatrine::arbitrary_precision::ratio {
 
 // Coefficients of P and of Q, constant term first; a found candidate has
-// g + 1 of each, Q's constant term is 1 and no coefficient of Q is negative,
-// so Q(k) >= 1 for every k >= 0.
+// g + 1 of each, and Q has constant term 1 and only nonnegative coefficients,
+// hence Q(k) >= 1 at each k >= 0.
 struct RatioCandidate {
   std::vector<BigRational> numerator;
   std::vector<BigRational> denominator;

@@ -1,5 +1,5 @@
-// Gaussian rationals: exact complex numbers whose real and imaginary parts
-// are Rational128 fractions.
+// Gaussian rationals: complex numbers a + bi held exactly, with a and b each
+// a Rational128.
 //
 // Every operation is a fixed sequence of checked Rational128 steps; the first
 // step that fails ends it with that step's WideError (Overflow, or

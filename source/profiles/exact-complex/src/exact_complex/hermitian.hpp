@@ -1,7 +1,7 @@
 // Hermitian matrices over the Gaussian rationals: a read-only square view
-// whose constructor has proved it Hermitian, its real form, and the inertia
-// check that reads the inertia of H off a congruence certificate of that
-// real form.
+// whose constructor has proved it Hermitian, its real form, and the check
+// that takes the inertia of H from a congruence certificate for that real
+// form.
 //
 // The real form of H = P + iQ of order n is the 2n x 2n symmetric matrix
 // [[P, −Q], [Q, P]]. It carries every eigenvalue of H twice, so its inertia
@@ -27,9 +27,9 @@ struct RealifiedShape {
   friend bool operator==(const RealifiedShape&, const RealifiedShape&) = default;
 };
 
-// Borrowed n x n entries, row by row, with a real diagonal and entry (j, i)
-// the conjugate of entry (i, j) field by field. Made only by create, so
-// readers look at the entries on and above the diagonal alone.
+// Borrowed n x n entries, row by row. The diagonal is real and each entry
+// below it is, field by field, the conjugate of its mirror above. Only create
+// makes one, so readers use just the entries on and above the diagonal.
 class HermitianMatrix {
  public:
   // Overflow when n² overflows, DimensionMismatch for another slice length,

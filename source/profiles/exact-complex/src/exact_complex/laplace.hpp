@@ -1,6 +1,6 @@
-// Gram matrices of damped exponential families t^k e^(−s t) on t > 0, one
-// group of functions per complex node s with Re s > 0 and k below its
-// multiplicity, with their independent check and closed-form determinant.
+// Gram matrices of damped exponentials t^k e^(−s t) over t > 0, where every
+// complex node s (Re s > 0) contributes the functions with k below its
+// multiplicity; also their independent check and closed-form determinant.
 //
 // Rows and columns are numbered node by node and, within a node, by k. The
 // entry of row (s_i, k) and column (s_j, l) is W(k, l) / w^(k + l + 1) with

@@ -1,5 +1,5 @@
-// Finite sums of pole terms c / (z − p)^k with complex poles and
-// coefficients: grouping by pole and order, the Taylor coefficients of the
+// Finite sums of terms c / (z − p)^k, each pole p and coefficient c complex:
+// grouping by pole and order, the Taylor coefficients of the
 // sum around a center, and their check by recomputation.
 //
 // Grouping sorts indices, never the terms, by (pole.re, pole.im, order,

@@ -1,8 +1,8 @@
 // Signed Pick matrices of real atoms (pole p_j, residue r_j of either sign)
 // at complex samples z_0 .. z_(n−1):
 //   P(k, u) = Σ_j r_j / ((p_j − conj z_k)(p_j − z_u)),
-// the divided difference (F(z_u) − F(conj z_k)) / (z_u − conj z_k) of
-// F(z) = Σ_j r_j / (p_j − z), and F′(z_u) where z_u = conj z_k.
+// which is the divided difference (F(conj z_k) − F(z_u)) / (conj z_k − z_u)
+// of F(z) = Σ_j r_j / (p_j − z), or F′(z_u) when the two points coincide.
 //
 // The builder forms each reciprocal 1/(p_j − z_k) once, in caller scratch;
 // the check uses none of them and evaluates F at the samples and their

@@ -1,6 +1,6 @@
-// The Moebius cell sieve: for a height h and a ratio p/q in (1, 5/4], the
-// sums of the Moebius function over the cells k^2 < N < (p/q) k^2, for
-// k = 1 .. h-1, from one pass over 1 .. L with L the largest N needed.
+// The Moebius cell sieve: given a height h and a ratio p/q in (1, 5/4], sums
+// the Moebius function over each cell k^2 < N < (p/q) k^2 with 1 <= k < h,
+// sieving 1 .. L once, L being the largest N that any cell needs.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct MobiusPlan {
   [[nodiscard]] std::uint64_t work_bound() const;
 
   // Fills `mu` (exactly L entries) with mu(1) .. mu(L) and sets cells[0] = 0
-  // and cells[k] = M(floor((p k^2 - 1) / q)) - M(k^2) (exactly h cells), M
+  // and cells[k] = -M(k^2) + M(floor((p k^2 - 1) / q)) (exactly h cells), M
   // the Mertens sum; DimensionMismatch before any write.
   Result<void, WideError> sieve_cells(std::span<std::int8_t> mu, std::span<std::int64_t> cells) const;
 

@@ -72,7 +72,7 @@ LatticeResult<u128> ModuleEliminator::push_row(std::span<const u128> row) {
     image_[j] = g;
   }
 
-  // The new row's class has order m / gcd(s, m).
+  // m / gcd(s, m) is the additive order of the new row's class.
   const u128 order = m / gcd(s, m);
   const u128 factor = order % m;
   for (u128& entry : pivot_row) entry = mul_mod(entry, factor, m);

@@ -1,5 +1,5 @@
-// A submodule M of (Z/m)^n kept in dual form: an n x n residue matrix T
-// whose rows are linear forms with M = { v : T v = 0 (mod m) }. T starts as
+// A submodule M of (Z/m)^n held dually: M is where all rows of an n x n
+// residue matrix T vanish, M = { v : T v ≡ 0 mod m }. T starts as
 // the identity (M = {0}); each pushed row grows M, and the rows of T yield
 // forms that vanish on M.
 //
@@ -26,8 +26,8 @@ LatticeResult<std::size_t> workspace_len(std::size_t columns);
 
 class ModuleEliminator {
  public:
-  // InvalidModulus when m < 2, else Capacity when n > 4096, else
-  // DimensionMismatch when the slice is shorter than n (n + 1). Sets T to
+  // Checks in this order: m < 2 is InvalidModulus, n > 4096 is Capacity, a
+  // slice shorter than n (n + 1) is DimensionMismatch. Sets T to
   // the identity and the image to zeros; later entries stay untouched.
   static LatticeResult<ModuleEliminator> create(std::span<u128> slice, std::size_t columns, u128 modulus);
 
@@ -37,7 +37,7 @@ class ModuleEliminator {
   // Whether T row = 0 (mod m).
   LatticeResult<bool> contains_row(std::span<const u128> row) const;
 
-  // A combination of rows of T (so it vanishes on M) whose entries at the
+  // A combination of T's rows, hence zero on M, whose entries at the
   // given indices have no common prime with m: true with it in out, or
   // false with out zeroed.
   LatticeResult<bool> unit_projection_into(std::span<const std::size_t> indices, std::span<u128> out) const;
@@ -50,7 +50,7 @@ class ModuleEliminator {
   ModuleEliminator(std::span<u128> transform, std::span<u128> image, std::size_t columns, u128 modulus)
       : transform_(transform), image_(image), columns_(columns), modulus_(modulus) {}
 
-  // image[j] = sum over i of T[j][i] * (row[i] mod m).
+  // image[j]: the dot product of row j of T with `row` reduced mod m.
   u128 image_entry(std::size_t j, std::span<const u128> row) const;
 
   std::span<u128> transform_;

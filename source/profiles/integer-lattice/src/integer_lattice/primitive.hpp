@@ -10,7 +10,8 @@
 
 namespace quorvatrine::integer_lattice::primitive {
 
-// Whether gcd(m, w[i] for i in indices) = 1; false for no indices.
+// Whether m and the entries w[i] at the given indices share no prime (their
+// gcd is 1); false when there are no indices.
 // InvalidModulus when m < 2, DimensionMismatch when an index is past w.
 LatticeResult<bool> is_primitive(std::span<const u128> vector, std::span<const std::size_t> indices, u128 modulus);
 

@@ -1,9 +1,9 @@
 // Univariate polynomials over the integers modulo m: a u64 coefficient
-// sequence, lowest degree first, read beside its modulus. Trailing zeros are
-// allowed in inputs and ignored by the arithmetic (but charged).
+// sequence, lowest degree first, read beside its modulus. Inputs may end in
+// zeros; the arithmetic skips them but still charges for them.
 //
-// The sum and the product share one signature, so a caller can hold either as
-// a function value. Both price a call from the operand sizes before computing
+// Sum and product have the same signature, so either can be passed around as
+// one function value. Both price a call from the operand sizes before computing
 // anything and write nothing on failure.
 #pragma once
 
@@ -15,7 +15,8 @@
 
 namespace quorvatrine::multivariate::residue {
 
-// The index of the last nonzero coefficient plus one; 0 for zero.
+// Length without trailing zeros: one past the last nonzero coefficient, or 0
+// for the zero polynomial.
 std::size_t trimmed_length(std::span<const std::uint64_t> coefficients);
 
 // (a + b) mod m for a, b below m, without overflow.

@@ -1,8 +1,8 @@
 // Division of a residue polynomial f modulo m by ∏ (x − r_j)^s and the
 // replay that multiplies the quotient back. Every difference of two roots
 // must be a unit modulo m, so the factors are pairwise coprime even for a
-// composite m. Work is a budget passed by value; each routine keeps a
-// private counter.
+// composite m. Each routine takes its work budget by value and counts against
+// its own copy.
 #pragma once
 
 #include <cstddef>

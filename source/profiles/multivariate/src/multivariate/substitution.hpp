@@ -1,7 +1,7 @@
 // Linear change of variables g(y) = f(A·y) and its independent replay.
 //
-// Row i of the N × N matrix expresses the old variable x_i in the new ones:
-// x_i = A[i][0]·y_0 + … + A[i][N−1]·y_{N−1}; any matrix is accepted.
+// Row i of the N × N matrix writes the old variable x_i in terms of the new
+// ones, x_i = Σ_j A[i][j]·y_j. Every matrix is allowed, singular ones too.
 #pragma once
 
 #include <array>
@@ -24,9 +24,9 @@ MultivariateResult<std::size_t> substitute_into(const SparsePolynomial<N>& f, co
                                                 std::span<SparseTerm<N>> out, std::span<SparseTerm<N>> first_scratch,
                                                 std::span<SparseTerm<N>> second_scratch, const SparseLimits& limits);
 
-// Whether g(y) = f(A·y), compared exactly at the C(h + N, N) points of
-// nonnegative integers summing to at most h, the larger degree; those points
-// determine a polynomial of total degree at most h.
+// Whether g(y) = f(A·y), compared exactly at the C(h + N, N) nonnegative
+// integer points whose coordinates sum to at most h, h the larger degree; two
+// polynomials of total degree at most h that agree there are equal.
 template <std::size_t N>
 MultivariateResult<bool> check_substitution(const SparsePolynomial<N>& f, const SubstitutionMatrix<N>& matrix,
                                             const SparsePolynomial<N>& g, const SparseLimits& limits);

@@ -1,9 +1,9 @@
 // Polynomial maps F: R^n -> R^m over boxes (one interval per variable) in
 // exact interval arithmetic: image enclosures, trajectory checks and
-// contraction certificates, every evaluation charged against a work budget.
+// contraction certificates, each evaluation paid for from a work budget.
 //
-// Interval powers of the box coordinates are kept in a 16-slot cache shared
-// by the evaluations over one box. A cached power is charged the units it
+// Powers of the box's coordinate intervals are cached in 16 slots shared by
+// the evaluations over one box. A cached power is charged the units it
 // cost when it was computed, so the work charged never depends on the cache.
 #pragma once
 
@@ -44,7 +44,7 @@ class PolynomialMap {
   // failure the entries already written stay written.
   Result<void, DynamicsError> image(Box box, std::span<RealInterval> out, std::uint64_t work) const;
 
-  // Whether F(B_k) lies inside B_(k+1) for every k (needs m = n).
+  // Whether each box maps into the next one, F(B_k) ⊆ B_(k+1) (needs m = n).
   Result<bool, DynamicsError> verify_trajectory(std::span<const Box> boxes, std::uint64_t work) const;
 
   // A certificate when F maps the box into itself with Lipschitz bound

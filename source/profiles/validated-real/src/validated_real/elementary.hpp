@@ -34,8 +34,8 @@ Result<RealInterval, WideError> ln_bounds(const Rational128& x, std::uint16_t st
 // z = (x - 1)/(x + 1), `steps` terms and a geometric tail bound.
 Result<RealInterval, WideError> ln_series_bounds(const Rational128& x, std::uint16_t steps);
 
-// Bounds of cos(x) (parity 0) or sin(x) (parity 1) for |x| <= 1: two
-// consecutive partial sums of the alternating Taylor series.
+// For |x| <= 1, bounds of sin(x) when parity is 1 and of cos(x) when it is 0,
+// from two neighbouring partial sums of the alternating Taylor series.
 Result<RealInterval, WideError> trig_bounds(const Rational128& x, std::uint16_t steps, unsigned parity);
 
 }  // namespace quorvatrine::validated_real::elementary

@@ -1,9 +1,9 @@
-// Integrals of the density f(t) = t^d e^(-a t) / d! on t >= 0 (rate a > 0,
-// degree d): the total mass (1/a)^(d+1) exactly, and enclosures of the tail
-// beyond x and of the mass on a window [x1, x2]. Only e^(-a x) is not
-// rational; it comes from the exponential bounds with `steps` terms, so a x
-// must lie below steps + 2 or reach 127 (where e^(-a x) is bounded by
-// 2^-126).
+// Integrals of f(t) = t^d e^(-a t) / d! over t >= 0 (a > 0 is the rate and
+// d the degree): the exact total mass (1/a)^(d+1), and enclosures of the
+// tail past x and of the mass on a window [x1, x2]. The one irrational
+// factor, e^(-a x), is taken from the exponential bounds with `steps` terms;
+// hence a x must stay below steps + 2 or be at least 127, where 2^-126
+// bounds e^(-a x).
 #pragma once
 
 #include <cstdint>

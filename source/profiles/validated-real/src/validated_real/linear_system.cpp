@@ -5,8 +5,9 @@
 namespace quorvatrine::validated_real {
 namespace {
 
-// target - [low, high] factor: the lower end loses the larger product and
-// the upper end the smaller one (products with the lower end first).
+// target - [low, high] factor: the larger of the two products comes off the
+// lower end, the smaller off the upper end (the lower end's product is formed
+// first).
 Result<void, WideError> subtract_scaled(RealInterval& target, const RealInterval& interval, const Rational128& factor) {
   Rational128 p1 = QUORVATRINE_TRY(interval.lower.checked_mul(factor));
   Rational128 p2 = QUORVATRINE_TRY(interval.upper.checked_mul(factor));

@@ -1,5 +1,5 @@
-// Enclosure of every solution of an interval linear system A x = b around a
-// trial point, by the preconditioned contraction test.
+// Interval linear systems A x = b: an enclosure of all their solutions
+// around a trial point, from the preconditioned contraction test.
 //
 // With an approximate inverse C, the weighted maximum norm
 // |v|_w = max |v_i| / w_i, q an upper bound of |I - C M|_w and r one of

@@ -41,8 +41,8 @@ Result<std::optional<Rational128>, WideError> certify_positive_definite(std::siz
     return fail(WideError::DimensionMismatch);
   }
 
-  // Triangular factors shorten the column products: for a lower L the
-  // terms with i < r vanish, for an upper L those with i > c.
+  // A triangular factor shortens the column products: a lower L has zero
+  // terms for i < r, an upper L for i > c.
   const bool lower = is_lower_triangular(factor, order);
   const bool upper = !lower && is_upper_triangular(factor, order);
   auto entry = [&](std::size_t row, std::size_t column) -> const Rational128& {

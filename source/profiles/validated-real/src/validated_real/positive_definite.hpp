@@ -1,9 +1,9 @@
-// Certificate that every symmetric matrix of an interval family is positive
-// definite, from a rational factor L and a shift s > 0.
+// Proves all symmetric members of an interval matrix family positive
+// definite, given a rational factor L and a shift s > 0.
 //
-// Each member is A = LᵀL + sI + E. When the squared Frobenius norm of E,
-// bounded over the whole family, stays below s², the spectral norm of E is
-// below s, so A - LᵀL is positive definite and so is A.
+// Write each member as A = LᵀL + sI + E. If a bound on ‖E‖_F² over the whole
+// family is below s², then ‖E‖₂ < s, so sI + E = A - LᵀL is positive
+// definite, and hence A is too.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// Rectangles of the complex plane: a real and an imaginary interval,
-// enclosing every x + iy with x and y in them. Sum, product, squared
+// Complex rectangles: a pair of intervals, real part then imaginary part,
+// standing for every x + iy with x and y in them. Sum, product, squared
 // modulus, reciprocal, exp and the principal square root, each an outward
 // enclosure of the exact result over the whole rectangle.
 #pragma once
@@ -24,8 +24,8 @@ struct Rectangle {
   Result<std::optional<Rectangle>, WideError> reciprocal() const;
   // exp(x) (cos y + i sin y); InvalidDomain unless y lies within [-1, 1].
   Result<Rectangle, WideError> exp(std::uint16_t steps) const;
-  // The principal square root, or nothing when the rectangle meets the cut
-  // along the non-positive real axis.
+  // The principal square root; nothing when the rectangle touches the branch
+  // cut (the real axis at or below zero).
   Result<std::optional<Rectangle>, WideError> sqrt(std::uint16_t steps) const;
 
   auto fields() const { return std::tuple(debug::field("real", real), debug::field("imaginary", imaginary)); }
@@ -40,7 +40,8 @@ void debug_write(debug::Writer& out, const Rectangle& rectangle);
 // of the principal root of x + iy).
 Result<RealInterval, WideError> sqrt_real_part(const Rational128& x, const Rational128& y, const Rational128& half,
                                                std::uint16_t steps);
-// Bounds of sign(y) sqrt((sqrt(x^2 + y^2) - x) h) (the imaginary part).
+// The imaginary part: bounds of sqrt((sqrt(x^2 + y^2) - x) h) carrying the
+// sign of y.
 Result<RealInterval, WideError> sqrt_imaginary_part(const Rational128& x, const Rational128& y,
                                                     const Rational128& half, std::uint16_t steps);
 
