@@ -2,10 +2,10 @@
 //
 // For coefficients c_0 … c_(n−1), terms T_0 … T_n and prefix sums
 // A_i = c_0 + … + c_i,
-//   Σ_{i<n} c_i·T_i = Σ_{i<n} A_i·(T_i − T_(i+1)) + A_(n−1)·T_n,
-// so nonnegative prefix sums, nonincreasing terms and a nonnegative final
-// term prove the sum nonnegative. prefix_abel computes both sides exactly and
-// records the identity and each condition.
+//   Σ_{i<n} c_i·T_i = A_(n−1)·T_n + Σ_{i<n} A_i·(T_i − T_(i+1)),
+// hence the sum is at least zero whenever every A_i ≥ 0, the T_i never
+// increase and T_n ≥ 0. prefix_abel evaluates both sides exactly and records
+// whether they agree and which of those conditions hold.
 #pragma once
 
 #include <span>

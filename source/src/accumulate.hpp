@@ -1,9 +1,9 @@
 // Rational128Accumulator: an exact running sum over a common denominator.
 //
-// The sum is held as a numerator over the least common multiple of 1 and
-// every term's denominator seen so far; the numerator is not reduced against
-// it while summing, so the common denominator stays observable. With a fixed
-// denominator every term's denominator must divide it (InvalidScaling
+// The sum is kept as a numerator over a running denominator, the lcm of all
+// term denominators met so far (1 while empty); the numerator is not reduced
+// against it while summing, so the common denominator stays observable. With
+// a fixed denominator every term's denominator must divide it (InvalidScaling
 // otherwise). A step that does not fit is WideError::Overflow and leaves the
 // sum as it was. finish() gives the reduced value without changing the sum.
 #pragma once

@@ -17,9 +17,10 @@ namespace quorvatrine::basis {
 // from B's column count; zero for empty coordinates or a basis without rows.
 Result<Rational, Error> coordinate_norm_squared(const RationalMatrix& b, std::span<const Rational> c);
 
-// True when the orders[i]-th derivative of the polynomial at points[i] equals
-// expected[i] for every i (true for no constraints). Every constraint is
-// evaluated even after a mismatch; an evaluation failure is returned at once.
+// True when, for each i, the derivative of order orders[i] evaluated at
+// points[i] is expected[i] (vacuously true with no constraints). Every
+// constraint is evaluated even after a mismatch; an evaluation failure is
+// returned at once.
 // DimensionMismatch unless points, orders and expected have one length.
 Result<bool, Error> check_polynomial_constraints(std::span<const Rational> coefficients,
                                                  std::span<const Rational> points,

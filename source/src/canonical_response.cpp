@@ -8,10 +8,10 @@ namespace {
 Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithmetic(error)); }
 Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
 
-// Hands visit(i, value) the response of alpha column by column: alpha[k]
-// on certified column k, Σ_k alpha[k]·C[k][t] on the t-th free column, where
-// C[k][t] = coefficients[k·(n − r) + t]. Stops with false at the first
-// column that visit refuses.
+// Passes visit(i, value) each entry of the response to alpha in column
+// order: certified column k gets alpha[k], free column t gets the sum over k
+// of alpha[k]·C[k][t], with C[k][t] = coefficients[k·(n − r) + t]. Stops with
+// false at the first column that visit refuses.
 template <class Visit>
 Result<bool, SolveError> visit_response(const LinearSystem& system, std::span<const Rational128> alpha,
                                         Visit visit) {

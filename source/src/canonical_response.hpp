@@ -5,9 +5,10 @@
 //
 // With C the r x (n − r) coefficient table of the system's certificate
 // (C[k][t] = coefficients[k·(n − r) + t]) and z the solution of the
-// certified block, alpha solves (I + C Cᵀ) alpha = z; x carries alpha[k] on
-// certified column k and Σ_k alpha[k]·C[k][t] on the t-th free column, which
-// makes it orthogonal to every kernel vector of solve::kernel_basis_into.
+// certified block, alpha solves (I + C Cᵀ) alpha = z. Then x is alpha[k] at
+// certified column k and the sum over k of alpha[k]·C[k][t] at free column
+// t; that choice is what makes x orthogonal to every kernel vector of
+// solve::kernel_basis_into.
 // The response is re-checked with solve::check_solution before it is
 // returned. Everything lives in caller slices; after a failure they hold
 // unspecified values, and the obstruction is written only when the answer is
@@ -23,8 +24,8 @@
 
 namespace quorvatrine {
 
-// Caller scratch: rationals hold z (r) and then the LU factors of I + C Cᵀ
-// (r²); indices hold that factorisation's permutation (r).
+// Caller scratch: rationals take z (r entries) followed by the LU of
+// I + C Cᵀ (r² entries); indices take its permutation (r entries).
 struct CanonicalWorkspace {
   std::span<Rational128> rationals;
   std::span<std::size_t> indices;

@@ -1,10 +1,11 @@
 // Verdict, and the checks of supplied positive-definiteness certificates of
 // the basic layer.
 //
-// A positive factor (R, shift) proves a symmetric A positive definite when
-// A = R·Rᵀ + shift·I + E with ‖E‖²_F < shift² (strict): those checks answer
-// Certified or Inconclusive, never Refuted. A nonzero direction x with
-// xᵀAx <= 0 disproves it: those checks answer Refuted or Inconclusive.
+// A factor R with a shift > 0 certifies a symmetric A positive definite
+// once the residual E = A − R·Rᵀ − shift·I has ‖E‖²_F strictly below
+// shift²: those checks answer Certified or Inconclusive, never Refuted. A
+// nonzero direction x with xᵀAx <= 0 disproves it: those checks answer
+// Refuted or Inconclusive.
 // Malformed inputs are errors (DimensionMismatch for shapes, InvalidDomain for
 // an empty or asymmetric A, a nonpositive shift or an all-zero direction), as
 // is an arithmetic failure (Overflow); all shape and domain checks come before

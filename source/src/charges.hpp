@@ -1,12 +1,12 @@
 // Charge branches: in a finite binary tree whose leaves carry signed integer
 // charges, a root-to-leaf path along which every node's subtree total stays
 // at least a premise halved at each step down, ceil(premise / 2^(shift + k))
-// at depth k. When the root meets it, stepping always into the child with
-// the larger total keeps it at every depth, since the larger of two summands
-// is at least half their sum.
+// at depth k. If the root meets it, the greedy walk into the heavier child
+// keeps meeting it all the way down: of two summands, the bigger one is
+// never below half of their total.
 //
-// The link rules, their validation, the greedy descent and the path walk are
-// those of the cost trees (tree.hpp). Scratch and totals are the caller's,
+// Links follow the cost-tree rules and are validated, descended and walked
+// by the same code (tree.hpp). Scratch and totals are the caller's,
 // exactly one entry per node; a wrong length is Tree(DimensionMismatch)
 // before anything is written. Pure, allocates nothing.
 #pragma once

@@ -72,7 +72,7 @@ Result<void, WideError> shifted_matrix_into(const ShiftInput& input, const Ratio
 }
 
 // The determinant of the n x n matrix in `matrix` by LU factorisation in
-// place: sign of the row permutation times the product of the pivots.
+// place: the product of the pivots, negated for an odd row permutation.
 Result<Rational128, WideError> lu_determinant(std::span<Rational128> matrix, std::span<std::size_t> permutation) {
   const std::size_t n = permutation.size();
   bool nonsingular = QUORVATRINE_TRY(solve::lu_factor_into(matrix, permutation));
@@ -97,7 +97,8 @@ Result<Rational128, WideError> evaluate(std::span<const Rational128> coefficient
   return value;
 }
 
-// (−1)^n det(M), or (−1)^n without a metric: the leading coefficient.
+// The leading coefficient: det(M) times (−1)^n, or just (−1)^n when there is
+// no metric.
 Result<Rational128, WideError> leading_coefficient(const ShiftInput& input, std::span<Rational128> matrix,
                                                    std::span<std::size_t> permutation) {
   const std::size_t n = permutation.size();

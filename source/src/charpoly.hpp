@@ -2,14 +2,13 @@
 // metric M of its order, or det(H − λI) without one, as the n + 1 exact
 // coefficients c_0, …, c_n in ascending powers.
 //
-// The determinant is never expanded symbolically. It is sampled at n + 1
-// distinct caller-chosen shifts σ_k by fraction-free elimination, the unique
-// polynomial of degree at most n through those samples is interpolated, and
-// the result is proved by an independent check: every sampled determinant
-// is recomputed by exact LU factorisation and compared with the polynomial
-// at its shift, and the leading coefficient must equal (−1)^n det(M) (or
-// (−1)^n). A polynomial of degree at most n agreeing with det(H − λM) at
-// n + 1 points is that polynomial, so a checked answer is exact.
+// Nothing is expanded symbolically: det(H − σ_k M) is computed by
+// fraction-free elimination at n + 1 distinct shifts σ_k chosen by the
+// caller, and the coefficients come from interpolating those values. An
+// independent check then recomputes every sample by exact LU, compares it
+// with the polynomial at its shift, and requires the leading coefficient to
+// be (−1)^n det(M) (or (−1)^n). Two polynomials of degree ≤ n that agree at
+// n + 1 points are equal, so a checked answer is exact.
 //
 // The metric's order is relied on, not checked: callers check the pair
 // first (pencil::check_generalized_pair). Shapes, counts, distinctness and

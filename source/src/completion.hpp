@@ -1,6 +1,7 @@
-// Codimension-one completions: whether a symmetric matrix A is a sum matrix,
-// A(i, j) = c_i + c_j for one vector c (A = c·1ᵀ + 1·cᵀ, whose quadratic
-// form 2·(Σ x_i)·(Σ c_i x_i) vanishes on the sum-zero hyperplane), and c.
+// Codimension-one completions. A symmetric A is a sum matrix when some
+// vector c gives every entry as c_i + c_j, i.e. A = c·1ᵀ + 1·cᵀ; its
+// quadratic form is then 2·(Σ x_i)·(Σ c_i x_i), zero whenever Σ x_i = 0.
+// This file decides whether A has that shape and, if so, finds c.
 //
 // One pivot row p determines c: c_k = A(k, p) − A(p, p)/2. Before it is
 // formed, every entry is tested against the sum form through p, and the
@@ -130,8 +131,8 @@ Result<Completion, CompletionError> completion_vector_into(const Rational128Matr
                                                            std::span<Rational128> coefficients,
                                                            std::span<Rational128> scratch);
 
-// The first (r, i), r ≠ p and i ≥ r, i ≠ p, row by row, where
-// δ = (A(r, i) − A(r, p)) − (A(p, i) − A(p, p)) is not zero.
+// The first (r, i) in row order, with r ≠ p, i ≥ r and i ≠ p, whose defect
+// δ = A(r, i) + A(p, p) − A(r, p) − A(p, i) is nonzero.
 Result<std::optional<Obstruction>, WideError> sum_form_defect(const Rational128Matrix& matrix, std::size_t pivot);
 // Whether A(i, j) = c_i + c_j for every entry.
 Result<bool, WideError> check_sum_form(const Rational128Matrix& matrix, std::span<const Rational128> vector);

@@ -73,7 +73,7 @@ QUORVATRINE_ENUM(CoreShiftRejection, NegativeBound, LeakageBudget, DependentBasi
                  LeakageExceeded, NegativeCore);
 }  // namespace kinds
 
-// Unusable input or a failure of the exact arithmetic or of a congruence.
+// Bad input, or a failed step of the exact arithmetic or of a congruence.
 class CoreShiftError
     : public errors::Variant<kinds::CoreShiftError, errors::None, errors::None, errors::None,
                              WorkspaceShortfall<CoreShiftScratch>, errors::Wraps<WideError>,

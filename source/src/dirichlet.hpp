@@ -1,6 +1,7 @@
 // Exact Dirichlet convolution of finite arithmetic functions.
 //
-// A function on 1..n is a slice of n values; slot k holds the value at k + 1.
+// An arithmetic function restricted to 1..n is stored as n values, index k
+// holding f(k + 1).
 // Every divisor of an argument up to n is itself up to n, so a finite slice
 // is closed under convolution and inversion. All slices of one call share
 // one length n; unequal lengths are DimensionMismatch before any write. An

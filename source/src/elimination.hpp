@@ -1,12 +1,12 @@
 // Exact elimination: determinants, nonsingularity and certified rank of a
 // Rational128Matrix (its logical matrix, transposed flag honoured).
 //
-// Each row is first multiplied by the least common multiple of its
-// denominators, then reduced by fraction-free elimination in signed 128-bit
-// integers (exact division by the previous pivot; the pivot is always the
-// topmost nonzero entry of its column). All storage is the caller's: every
-// length is checked before the first write and nothing is allocated. Every
-// overflow is EliminationError::Capacity naming the step where it happened.
+// Every row is scaled to integers by the lcm of its denominators and then
+// eliminated fraction-free in signed 128-bit integers (exact division by the
+// previous pivot; the pivot is always the topmost nonzero entry of its
+// column). All storage is the caller's: every length is checked before the
+// first write and nothing is allocated. Every overflow is
+// EliminationError::Capacity naming the step where it happened.
 //
 // A rank comes only with a RankCertificate (a nonsingular r x r minor and the
 // coefficients expressing every other column through the certified ones),
@@ -109,8 +109,9 @@ struct RankWorkspaceSize {
   friend bool operator==(const RankWorkspaceSize&, const RankWorkspaceSize&) = default;
 };
 
-// Claims that the minor A(row_indices[i], column_indices[k]) is nonsingular
-// and that for the free columns f_0 < f_1 < ... (those not certified),
+// Asserts that the r x r minor on rows row_indices and columns
+// column_indices is nonsingular, and that each uncertified column f_e (the
+// free columns in increasing order f_0 < f_1 < ...) is the combination
 // A(row, f_e) = Σ_k coefficients[k·(C − r) + e] · A(row, column_indices[k]).
 // Borrowed: certificates built here live in the caller's RankWorkspace.
 struct RankCertificate {
@@ -145,7 +146,7 @@ class RankRejection : public errors::Variant<kinds::RankRejection, errors::None,
   static RankRejection indices() { return make<RankRejection, Kind::Indices>(); }
   static RankRejection coefficient_shape() { return make<RankRejection, Kind::CoefficientShape>(); }
   static RankRejection singular_minor() { return make<RankRejection, Kind::SingularMinor>(); }
-  // The first row and free column at which the claimed combination differs.
+  // Where the claimed combination first fails: its row and free column.
   static RankRejection column_span(std::size_t row, std::size_t column) {
     return make<RankRejection, Kind::ColumnSpan>(EntryPosition{row, column});
   }

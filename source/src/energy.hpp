@@ -1,6 +1,6 @@
-// Weighted square sums, weighted sums of squared positive parts and the
-// expanded energy of a shifted vector, over signed 64-bit integers (exact
-// signed 128-bit results) and over Rational.
+// Exact energies, for int64 inputs with int128 results and for Rational
+// inputs: Σ w·x², the same sum over max(x, 0), and the energy of a + s·b in
+// expanded form.
 //
 // Weights may have any sign; a negative weight makes a negative term. Slices
 // of unequal length are DimensionMismatch; every checked step that does not

@@ -1,12 +1,13 @@
 // Two finite energy inequalities checked exactly over Rational128.
 //
-// weighted_jensen compares (Σ w·x)^p with (Σ w)^(p−1)·(Σ w·x^p) for
-// nonnegative weights and samples that are nonnegative, or replaced by their
-// positive or negative parts; with such inputs the inequality always holds,
-// so its report is a check of the arithmetic. balanced_tradeoff certifies
-// half an amplitude term amplitude·r^a as a lower bound when it dominates
-// twice the force term coefficient·force·r^b and a residual covers their
-// difference. Every step is checked; errors are WideError. Nothing allocates.
+// weighted_jensen compares (Σ w·x)^p against (Σ w)^(p−1)·(Σ w·x^p) with
+// weights ≥ 0 and samples taken as given (then required ≥ 0) or as their
+// positive or negative parts. On such inputs the inequality is always true,
+// so the report serves as a check of the arithmetic. balanced_tradeoff
+// returns amplitude·r^a / 2 as a certified lower bound provided amplitude·r^a
+// is at least 2·coefficient·force·r^b and the residual is at least the
+// amplitude term minus the force term. Every step is checked; errors are
+// WideError. Nothing allocates.
 #pragma once
 
 #include <array>
@@ -52,16 +53,17 @@ struct Tradeoff {
 // x^e by binary exponentiation (x^0 = 1, also for x = 0).
 using ::quorvatrine::checked_pow;
 
-// DimensionMismatch for unequal lengths; InvalidDomain for p = 0, a negative
-// weight, or (Nonnegative mode) a negative sample; Overflow from arithmetic.
-// Entries of weight zero are skipped entirely.
+// Unequal lengths are DimensionMismatch. Order p = 0, any weight below zero,
+// or in Nonnegative mode any sample below zero is InvalidDomain; arithmetic
+// failures are Overflow. Entries of weight zero are skipped entirely.
 Result<JensenBound, WideError> weighted_jensen(std::span<const Rational128> weights,
                                                std::span<const Rational128> samples, SampleMode mode,
                                                std::uint64_t order);
 
-// The premises in order: point > 0, radius ≥ point, amplitude > 0,
-// coefficient > 0, force ≥ 0, residual ≥ 0, 0 < a < b, d > 0 (each
-// InvalidDomain); then index ≥ max(d, b), else Overflow.
+// InvalidDomain unless point and amplitude and coefficient are positive,
+// radius is at least point, force and residual are not negative, a is
+// positive and below b, and d is positive. Then Overflow unless index is at
+// least max(d, b).
 Result<void, WideError> validate_tradeoff(const Tradeoff& tradeoff, std::size_t index);
 
 // Half the amplitude term amplitude·r^a, or nothing when twice the force

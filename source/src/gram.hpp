@@ -58,8 +58,8 @@ Result<RationalWeightedGram, Error> rational_weighted_gram(std::span<const Ratio
                                                            std::span<const Rational> a,
                                                            std::span<const Rational> b);
 
-// Σ over ordered pairs i ≠ j of (w_i·w_j)·(a_i·b_j − a_j·b_i)², which is twice
-// the Gram determinant (Lagrange identity).
+// The sum of (w_i·w_j)·(a_i·b_j − a_j·b_i)² taken over all ordered pairs with
+// i ≠ j; by the Lagrange identity it equals twice the Gram determinant.
 Result<Rational, Error> rational_ordered_minors(std::span<const Rational> w, std::span<const Rational> a,
                                                 std::span<const Rational> b);
 

@@ -1,15 +1,14 @@
-// Signed product-kernel decompositions on labelled atoms: a full kernel
-// matrix F claimed to be an alias matrix A plus a scaled rank-one term,
-// F = A + s·r·rᵀ, over atoms with strictly increasing positive labels ℓ_i
-// and signed weights w_i.
+// Signed product-kernel decompositions on labelled atoms (labels ℓ_i
+// positive and strictly increasing, weights w_i of any sign): a claim that
+// the full kernel matrix splits as F = A + s·r·rᵀ, with A the alias matrix
+// and s·r·rᵀ a scaled rank-one correction.
 //
-// The check confirms the decomposition entry by entry and keeps a ledger of
-// the weighted energies wᵀFw, wᵀAw and s·(wᵀr)², split into three bands by
-// the label product ℓ_i·ℓ_j (low, middle, corner), each total re-checked by
-// independent sums. A checked decomposition can then test a polynomial
-// moment kernel against its alias matrix and answer the compensated
-// polynomial energy with its error budget. All arithmetic is checked
-// Rational128 arithmetic; nothing is allocated.
+// Checking compares the claim entry by entry and keeps a ledger of wᵀFw,
+// wᵀAw and s·(wᵀr)², each split by the label product ℓ_i·ℓ_j into low,
+// middle and corner bands, with every total confirmed by separate sums.
+// Once a decomposition has passed, a polynomial moment kernel can be tested
+// against its alias matrix, giving the compensated polynomial energy and its
+// error budget. All arithmetic is checked Rational128; nothing is allocated.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,8 @@
 
 namespace quorvatrine::hankel {
 
-// The two label-product cutoffs: a product P is low when P ≤ first, middle
-// when first < P < second, corner when P ≥ second.
+// The two label-product cutoffs. A product P up to first is low, one of at
+// least second is corner, and anything strictly between is middle.
 class ProductCutoffs {
  public:
   // InvalidDomain when second < first, which would put a product in the low

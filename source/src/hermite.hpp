@@ -1,6 +1,6 @@
 // Hermite interpolation: the polynomial of degree below N that takes
 // prescribed Taylor coefficients at pairwise distinct nodes, node x with
-// multiplicity m fixing p(x), p'(x), p''(x)/2!, ..., p^(m−1)(x)/(m−1)!,
+// multiplicity m fixing the first m Taylor coefficients p^(k)(x)/k!, k < m,
 // where N is the sum of the multiplicities; an independent re-check of such
 // an interpolant; and the normalized confluent Vandermonde determinant.
 //
@@ -44,8 +44,8 @@ Result<bool, WideError> check_hermite_interpolation(std::span<const Rational128>
                                                     std::span<Rational128> scratch);
 
 // Π over node pairs k < j of (x_j − x_k)^(m_j·m_k), 1 for fewer than two
-// nodes: the determinant of the confluent Vandermonde matrix whose rows at
-// a node are its Taylor-coefficient rows.
+// nodes. This is the confluent Vandermonde determinant when each node
+// contributes its Taylor-coefficient rows (derivatives divided by k!).
 Result<Rational128, WideError> normalized_confluent_det(std::span<const Rational128> nodes,
                                                         std::span<const std::uint64_t> multiplicities);
 

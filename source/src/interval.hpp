@@ -2,8 +2,8 @@
 //
 // Contract: lower <= upper always holds (equal bounds make a point). The
 // arithmetic is exact: every bound is computed with the checked Rational
-// operations, and the first failing step ends the operation with its Error
-// (Overflow); a divisor that contains zero is InvalidDomain.
+// operations, and the operation stops at the first step that fails, returning
+// that step's Error (Overflow); a divisor that contains zero is InvalidDomain.
 #pragma once
 
 #include "error.hpp"

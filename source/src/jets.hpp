@@ -19,8 +19,8 @@ namespace quorvatrine::jets {
 Result<void, WideError> taylor_shift_into(std::span<const Rational128> coefficients, const Rational128& center,
                                           std::span<Rational128> output);
 
-// output[k] = Σ left[i]·right[j] over i + j = k, for every k below the
-// output length.
+// output[k] = Σ left[i]·right[j] with i + j = k; terms that would land at or
+// past the end of output are dropped.
 Result<void, WideError> truncated_product_into(std::span<const Rational128> left, std::span<const Rational128> right,
                                                std::span<Rational128> output);
 

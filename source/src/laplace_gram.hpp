@@ -4,9 +4,9 @@
 // Two such functions have the inner product (k + l)! / (s_i + s_j)^(k+l+1),
 // so the matrix is exact; its determinant has a closed product form.
 //
-// Function (node i, power k) has row and column off_i + k, where off_i is
-// the sum of the multiplicities before node i; nodes keep the caller's
-// order. Every failure is a WideError. Nothing is allocated.
+// Nodes stay in the caller's order, and the function for node i and power k
+// sits at row and column off_i + k, off_i being the total multiplicity of
+// the nodes before i. Every failure is a WideError. Nothing is allocated.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class LaplaceNodes {
 
   std::span<const Rational128> nodes() const { return nodes_; }
   std::span<const std::uint64_t> multiplicities() const { return multiplicities_; }
-  // N, the sum of the multiplicities: the order of the Gram matrix.
+  // The Gram matrix order N, i.e. the total multiplicity over all nodes.
   std::uint64_t order() const { return order_; }
 
  private:

@@ -1,13 +1,13 @@
-// Exact arithmetic on Laurent series given by finitely many coefficients.
+// Exact arithmetic on Laurent series known through a finite coefficient
+// window.
 //
-// A Laurent borrows its coefficients and is either exact (every coefficient
-// outside the stored range is zero) or a truncated prefix (coefficients below
-// `lower` are zero, those at and above `upper` are unknown). Sums,
-// differences, products and inverses are computed below a caller-chosen
-// cutoff into a caller buffer; the result is exact only when no term at or
-// above the cutoff can exist, otherwise it is truncated at the cutoff. A
-// request that would need an unknown coefficient is refused, never
-// approximated.
+// A Laurent borrows its coefficients. An exact one is zero outside the stored
+// range; a truncated one is zero below `lower` and unknown from `upper` on.
+// Sums, differences, products and inverses are written into a caller buffer
+// up to a caller-chosen cutoff. The result is marked exact only if nothing
+// could appear at or past the cutoff, and truncated there otherwise. Any
+// operation that would have to read an unknown coefficient fails instead of
+// guessing.
 //
 // Exponent bounds are compared in 128-bit arithmetic, so only the exponents
 // a result actually carries must fit 64 bits. Every check (precision, then

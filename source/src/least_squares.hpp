@@ -1,12 +1,12 @@
 // Exact least squares given only through Gram data.
 //
-// A family b_1 … b_n has the Gram matrix G, a prepared metric; a target t is
-// known only by its pairings p_i = ⟨b_i, t⟩ and its squared norm ‖t‖². The
-// best approximation Σ c_i b_i of t has the response c = G⁻¹·p, found with one
-// solve over G's congruence factor, and the squared residual (the optimum)
-// ‖t‖² − ⟨p, c⟩. A negative optimum means the bordered Gram matrix
-// [[G, p], [pᵀ, ‖t‖²]] is not positive semidefinite: an error in both the
-// construction and the check, never the answer false. Nothing is allocated.
+// The family b_1 … b_n enters only as its Gram matrix G (a prepared metric),
+// the target t only as the inner products p_i = ⟨b_i, t⟩ and ‖t‖². The
+// closest combination Σ c_i b_i to t uses c = G⁻¹·p, computed by one solve
+// through G's congruence factor; its squared distance, the optimum, is
+// ‖t‖² − ⟨p, c⟩. That optimum can only be negative when [[G, p], [pᵀ, ‖t‖²]]
+// fails to be positive semidefinite, so both the construction and the check
+// report it as an error rather than answering false. Nothing is allocated.
 #pragma once
 
 #include <span>

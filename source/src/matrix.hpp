@@ -5,9 +5,10 @@
 // caller's slice lives. Its shape is checked once when it is made (rows·cols
 // must fit a machine word and equal the slice length) and entries are read by
 // row and column afterwards; `get` answers nothing outside the shape.
-// RationalMatrix carries a transposed flag: when set, the logical shape is
-// (cols, rows) and logical entry (i, j) is stored entry (j, i); every
-// operation, shape checks included, works on the logical matrix.
+// RationalMatrix also has a transposed flag, so a transpose costs nothing:
+// with it set, shape (rows, cols) reads as (cols, rows) and entry (i, j)
+// comes from stored entry (j, i). Every operation, shape checks included,
+// sees only this logical matrix.
 // Nothing here allocates; arithmetic is checked and fails with an Error.
 #pragma once
 

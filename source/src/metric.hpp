@@ -95,7 +95,7 @@ Result<PreparedMetric, MetricError> prepare_metric(const Rational128Matrix& matr
 class PreparedMetric {
  public:
   const CongruenceFactor& factor() const { return factor_; }
-  // The view the metric was prepared from (transposed flag honoured).
+  // The matrix view this metric was built from (its transposed flag applies).
   const Rational128Matrix& matrix() const { return matrix_; }
   std::size_t order() const { return matrix_.rows(); }
 

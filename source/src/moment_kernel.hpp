@@ -1,4 +1,4 @@
-// The energy of a finite signed measure against a polynomial kernel
+// Energies of finitely many signed point masses under a polynomial kernel
 // K(x, y) = p(x·y), and a certificate for a supplied kernel matrix that
 // stands in for it.
 //

@@ -1,7 +1,7 @@
 // Power moments of finite centered windows of exact weights, the
 // boundary-flat projection that cancels a window's moments of orders 0, 1
-// and 2, its re-check, and the leading moment jet of a window whose lower
-// moments vanish.
+// and 2, its re-check, and, for a window whose low-order moments are all
+// zero, its leading moment jet.
 //
 // A window has odd length L = 2h + 1; entry i sits at the integer position
 // i − h, so the centre is index h. Its moment of order k is
@@ -20,8 +20,8 @@
 
 namespace quorvatrine::moments {
 
-// The leading jet of a window whose moments below order n vanish:
-// ordinary = (−1)^n·2·m_n² and order = 2n + 1.
+// Leading jet when m_0, …, m_(n−1) are zero: ordinary = (−1)^n·2·m_n² and
+// order = 2n + 1.
 struct MomentJet {
   Rational128 ordinary;
   std::uint64_t order = 0;
@@ -38,8 +38,9 @@ struct MomentJet {
 // Overflow they hold partial sums.
 Result<void, WideError> moments_into(std::span<const Rational128> window, std::span<Rational128> moments);
 
-// The unique window that agrees with the source outside the central triple
-// (positions −1, 0, +1) and whose moments of orders 0, 1 and 2 vanish.
+// Copies the source with its three central entries (positions −1, 0, +1)
+// replaced by the one choice of values that makes the moments of orders 0,
+// 1 and 2 zero.
 // DimensionMismatch unless both lengths are equal and odd, InvalidDomain for
 // length 1. `projected` is written only once every value is computed.
 Result<void, WideError> boundary_flat_project_into(std::span<const Rational128> source,

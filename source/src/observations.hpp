@@ -1,12 +1,11 @@
-// Krylov spans: the complete Krylov span of a square matrix K from a start
-// vector s (a given e, or its image K·e): the vectors s, K·s, K²·s, ... up
-// to the first one that depends on the earlier ones, the exact relation
-// that expresses it through them, their Gram matrix and the pivot rows that
-// certify their independence.
+// Krylov spans. Starting from s (either a given e or K·e), a square matrix K
+// yields s, K·s, K²·s, ..., kept while they stay independent; the first
+// dependent power comes back as an exact relation on the earlier ones,
+// together with the Gram matrix and the pivot rows proving the independence.
 //
-// The build is one elimination pass: each new vector is reduced once
-// against the earlier reduced vectors at their pivot rows, and the relation
-// follows from the reduction coefficients by one triangular
+// Construction is a single elimination sweep: every new vector is reduced
+// just once, against the previously reduced ones at their pivot rows, and
+// the relation follows from the reduction coefficients by one triangular
 // back-substitution. Everything it built is re-checked by
 // check_krylov_span, independently of how it was made (the recurrence
 // K·basis column by column, the Gram entries and a rank certificate of the

@@ -51,10 +51,11 @@ class GeneralizedPair;
 
 namespace pencil {
 
-// Checks in order: form square and metric of its order (DimensionMismatch),
-// form exactly symmetric (AsymmetricForm, before the metric is examined),
-// the metric's congruence (its NotSymmetric is AsymmetricMetric, any other
-// failure MetricVerification), every eigenvalue of the metric positive.
+// Checks, in this order: the form is square and the metric has the same order
+// (DimensionMismatch); the form is exactly symmetric (AsymmetricForm, decided
+// before the metric is read); the metric's congruence goes through
+// (NotSymmetric there becomes AsymmetricMetric, any other failure
+// MetricVerification); the metric has only positive eigenvalues.
 Result<GeneralizedPair, PencilError> check_generalized_pair(const Rational128Matrix& form,
                                                             const Rational128Matrix& metric, CongruenceOutput outputs,
                                                             RankWorkspace rank);

@@ -1,13 +1,13 @@
 // Periodic coefficients and an exact Abel-summation bound of an infinite sum.
 //
 // A list of coefficients (m_i, a_i) defines f(n) = Σ_{m_i | n} a_i. When f
-// has mean Σ a_i / m_i = 0, the running defect c(n) = 1 − (f(1) + … + f(n))
-// is periodic with period P = lcm(m_i), so one period of cells
-// c(k) = 1 − Σ a_i floor(k / m_i), k = 0 … P − 1, determines it.
-// certify_abel_tail bounds Σ_{n ≥ 1} c(n)² / (n (n + 1)) from above: the
-// terms below a start a exactly, the tail by Abel summation against the mean
-// square and the largest centered prefix. Every loop is bounded by a limit
-// the caller states: the period by `limit`, the exact prefix by `prefix`.
+// has mean Σ a_i / m_i = 0, its defect c(n) = 1 − (f(1) + … + f(n)) repeats
+// with period P = lcm(m_i); the P cells c(k) = 1 − Σ a_i floor(k / m_i),
+// k = 0 … P − 1, describe it completely. certify_abel_tail gives an upper
+// bound for Σ_{n ≥ 1} c(n)² / (n (n + 1)): terms with n below a start a are
+// summed exactly, and the rest through Abel summation, which needs only the
+// cells' mean square and their largest centered prefix. The caller limits
+// every loop: the period through `limit`, the exact part through `prefix`.
 // Nothing is allocated.
 #pragma once
 
@@ -101,8 +101,8 @@ Result<PeriodicCells, PeriodicError> periodic_cells_into(std::span<const Periodi
                                                          std::uint64_t limit, std::span<Rational128> cells);
 
 // The certified bound with tail start a ≥ 1 (a = 0 is
-// Arithmetic(InvalidDomain)); `prefix` is how many leading terms the caller
-// lets the bound sum exactly, at least a − 1, else PrefixLimit.
+// Arithmetic(InvalidDomain)); `prefix` caps the number of terms summed
+// exactly and must be at least a − 1 (PrefixLimit otherwise).
 Result<AbelTailBound, PeriodicError> certify_abel_tail(const PeriodicCells& cells, std::uint64_t start,
                                                        std::uint64_t prefix);
 

@@ -24,7 +24,7 @@ namespace piecewise {
 // the cells.
 class PolynomialCells {
  public:
-  // DimensionMismatch for no cells or a knot count other than cells + 1;
+  // DimensionMismatch unless there is a cell and one knot more than cells;
   // then InvalidDomain at the first neighbouring knots that do not increase.
   static Result<PolynomialCells, WideError> create(std::span<const Rational128> knots,
                                                     std::span<const std::span<const Rational128>> cells);

@@ -1,8 +1,8 @@
-// Dense polynomials with 64-bit Rational coefficients, lowest degree first:
-// entry k is the coefficient of x^k and the empty slice is the zero
-// polynomial. Trailing zero coefficients are allowed and mean nothing, so
-// every output length is stated in trimmed lengths (the index of the last
-// nonzero coefficient plus one), never in slice lengths.
+// Dense polynomials over 64-bit Rational in ascending powers (slot k
+// multiplies x^k); an empty slice is the zero polynomial. Trailing zero
+// coefficients are allowed and mean nothing, so every output length is
+// stated as a trimmed length (the length once trailing zeros are dropped),
+// never as a slice length.
 //
 // Every function takes borrowed slices and writes only the caller's output
 // and scratch. A wrong output length fails with DimensionMismatch before
@@ -21,10 +21,10 @@
 
 namespace quorvatrine::polynomial {
 
-// The index of the last nonzero coefficient plus one; 0 for the zero polynomial.
+// The length once trailing zeros are dropped; 0 for the zero polynomial.
 std::size_t trimmed_length(std::span<const Rational> coefficients);
 
-// The trimmed length minus one; nothing for the zero polynomial.
+// trimmed_length − 1; the zero polynomial has no degree.
 std::optional<std::size_t> degree(std::span<const Rational> coefficients);
 
 // The output lengths of derivative_into, add_into and multiply_into: the

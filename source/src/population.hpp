@@ -1,14 +1,14 @@
 // Finite populations with removal ledgers, verified in one call.
 //
-// A population is a domain of integer regions cut into consecutive cells,
-// labelled elements (coordinate, cell, fingerprint, polarity), a reference
-// density for every fingerprint and a ledger of removals in which a removed
-// element may spend a partner of the other polarity. verify_population_into
-// checks every part of it, then fills per-cell summaries (survivor counts,
-// conservation terms, transfer rows, fingerprint discrepancy, credited
-// pairs, side of a late threshold), the histogram of occupied (cell,
-// fingerprint) bins, and the transfer energy of both polarities against one
-// budget.
+// A population has a domain of integer regions split into consecutive cells;
+// labelled elements, each with a coordinate, cell, fingerprint and polarity;
+// one reference density per fingerprint; and a removal ledger, where a
+// removed element may use up a partner of opposite polarity.
+// verify_population_into checks all of it and then fills per-cell summaries
+// (survivor counts, conservation terms, transfer rows, fingerprint
+// discrepancy, credited pairs, side of a late threshold), the histogram of
+// occupied (cell, fingerprint) bins, and the transfer energy of the two
+// polarities measured against a single budget.
 //
 // All storage is the caller's; nothing is allocated. The label slots are
 // sorted twice (by id for the ledger, by cell and fingerprint for the
@@ -137,8 +137,8 @@ struct PopulationWorkspace {
   std::span<survivor::TransferCell> transfers;
 };
 
-// Old: the cell ends at or before the late threshold; Late: it starts at or
-// after it.
+// Old cells end no later than the late threshold; Late cells start no
+// earlier than it.
 QUORVATRINE_ENUM(ThresholdSide, Old, Late);
 
 // The summary of one cell.

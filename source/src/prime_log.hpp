@@ -1,14 +1,14 @@
 // Logarithmic quantities written exactly as finite sums c_p L_p, where the
 // symbol L_p stands for log p and is never evaluated.
 //
-// symbolic_log expands log n by trial division, prime_table_into sieves the
-// primes up to a bound into caller storage, and symbolic_ramp expands
-// Σ_{n ≤ x} (x / n − 1) Λ(n) (Λ the von Mangoldt weight) into one
-// coefficient per prime. Every call runs under caller limits on the index,
-// the number of terms and the steps of work, and reports exhausting one as
-// an error; the limits are tested in the order the work meets them. Term
-// slots, keys and marks are written as the work proceeds, so after a failure
-// they hold a partial result of no use. Nothing is allocated.
+// symbolic_log factors n by trial division to expand log n; prime_table_into
+// writes all primes up to a bound into caller storage with a sieve; and
+// symbolic_ramp turns Σ_{n ≤ x} (x / n − 1) Λ(n) (Λ the von Mangoldt weight)
+// into one coefficient per prime. The caller bounds the index, the term count
+// and the work steps of each call, and running out of any of them is an
+// error, checked in the order the work reaches it. Term slots, keys and marks
+// fill up as work goes on, so after a failure their contents are partial and
+// must not be used. Nothing is allocated.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +102,7 @@ class PrimeTable {
   std::uint64_t bound_;
 };
 
-// log n = Σ e_p L_p over the prime powers p^e_p exactly dividing n. Each
+// log n = Σ e_p L_p, with p^e_p the exact power of each prime p in n. Each
 // divisibility test by a trial divisor j (j² at most the remaining cofactor)
 // is one step; a prime cofactor left over needs one step left, and takes
 // none. n = 0 is Arithmetic(InvalidDomain), n above max_index IndexLimit;

@@ -1,9 +1,9 @@
-// Residual energy enclosures: the quadratic energy E(x) = xᵀ·A·x − 2·fᵀ·x + c
-// of a candidate x, and an enclosure of the energy a candidate has in an
-// actual problem known only to lie within data-error allowances of a nominal
-// one.
+// Residual energy enclosures. For a candidate x the energy is
+// E(x) = xᵀ·A·x − 2·fᵀ·x + c; when the actual problem is only known to lie
+// within data-error allowances of a nominal one, its energy at x is
+// enclosed instead.
 //
-// The enclosure is centred at the nominal energy with the radius
+// The enclosure's centre is the nominal energy and its radius is
 // α_c + 2·α_f·R + α_A·R², where α_c bounds the error of the scalar, α_f the
 // Euclidean norm of the forcing error, α_A the Frobenius norm of the matrix
 // error and R the Euclidean norm of the candidate. Before answering, the

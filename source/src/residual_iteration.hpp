@@ -1,11 +1,12 @@
-// Exact steepest-descent steps on a residual measured in a metric.
+// Exact steepest-descent steps for a residual whose size is taken in a
+// prepared metric.
 //
 // A linear map T (m x d) sends a domain space with the prepared metric H
 // into a codomain space with the prepared metric G. For the current residual
 // x in the codomain, residual_step computes the metric gradient direction
 // δ = H⁻¹·Tᵀ·G·x with one solve over H's congruence factor, moves the
-// residual to x − σ·T·δ and reports the energies ‖x‖²_G before and after the
-// step and the descent between them. The step length σ is the exact line
+// residual to x − σ·T·δ, and reports ‖x‖²_G both before and after together
+// with the decrease. The step length σ is the exact line
 // minimiser ⟨Tᵀ·G·x, δ⟩ / ‖T·δ‖²_G (Adaptive) or a caller's value (Fixed).
 //
 // Every identity the step relies on is re-checked exactly; one that fails is

@@ -1,12 +1,12 @@
 // The Rational128 positive-factor certificate, bound to integer-cleared
 // copies by an exact scaling relation.
 //
-// The certificate (R, shift) claims that a symmetric A is positive definite
-// because A = R·Rᵀ + shift·I + E with ‖E‖²_F < shift². The caller also
+// The certificate (R, shift) claims a symmetric A positive definite on the
+// grounds that E = A − R·Rᵀ − shift·I has ‖E‖²_F < shift². The caller also
 // supplies integer copies of A and R cleared by a scale s, and the scaled shift
 // S; they are accepted only when they are exactly s²·A, s·R and s²·shift
 // (otherwise WideError::InvalidScaling), so that the same inequality holds at
-// the integer scale. The verdict itself is computed on the rational A, R and
+// the integer scale. The verdict still comes from the rational A, R and
 // shift, and is Certified or Inconclusive, never Refuted.
 //
 // All shape and domain checks come before any arithmetic: DimensionMismatch

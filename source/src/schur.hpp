@@ -1,5 +1,5 @@
-// Checks of a supplied response X of A·X = B and of a supplied Schur
-// complement S = D − Bᵀ·X of the symmetric block matrix [[A, B], [Bᵀ, D]].
+// For a symmetric block matrix [[A, B], [Bᵀ, D]], checks of a supplied
+// response X with A·X = B and of a supplied Schur complement S = D − Bᵀ·X.
 //
 // A need not be invertible: any exact solution X is accepted together with the
 // S it determines. Shapes are logical. Shape errors (DimensionMismatch) and

@@ -1,17 +1,17 @@
-// Explicit witnesses that a symmetric bordered matrix
-//   F = [[A, b], [bᵀ, c]]   (order n + 1, A the matrix of a prepared system)
-// is not positive semidefinite.
+// Explicit witnesses w with wᵀF w < 0, showing that the symmetric bordered
+// matrix F is not positive semidefinite, where
+//   F = [[A, b], [bᵀ, c]],   of order n + 1, A a prepared system's matrix.
 //
-// Regular case (A x = b consistent, x its canonical response): w = (−x, 1)
-// has energy wᵀF w = c − bᵀx, the Schur complement of A, and is a witness
-// when that is negative. Resonant case (y with yᵀA = 0, yᵀb ≠ 0):
-// w = ((−1 − c)·y, 2·bᵀy) has energy −(2·bᵀy)², always negative. Every
-// witness is re-evaluated on F before it is returned, and
-// check_negative_witness confirms one independently. A full matrix that is
-// not symmetric, whose leading block is not A or whose border is not b, and
-// a response or obstruction that fails its check, are
-// Arithmetic(InvalidDomain). Nothing is allocated; after an error the
-// witness slice holds unspecified values.
+// Regular case (A x = b consistent, x its canonical response): for
+// w = (−x, 1) the energy is c − bᵀx, i.e. the Schur complement of A, so w
+// works as soon as that value is negative. Resonant case (y with yᵀA = 0,
+// yᵀb ≠ 0): w = ((−1 − c)·y, 2·bᵀy) gives wᵀF w = −(2·bᵀy)², negative
+// whatever c is. Before a witness is handed out its energy is computed again
+// on F, and check_negative_witness confirms one independently.
+// Arithmetic(InvalidDomain) covers a full matrix that is asymmetric or whose
+// leading block or border differs from A or b, and a response or obstruction
+// that fails its check. Nothing is allocated; after an error the witness
+// slice holds unspecified values.
 #pragma once
 
 #include <cstdint>

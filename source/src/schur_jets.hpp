@@ -1,13 +1,13 @@
 // Cubic Schur responses: the exact third derivative at t = 0 of
-// S(t) = s(t) − b(t)ᵀ·H(t)⁻¹·b(t) in the stationary case b(0) = 0, from
+// S = s − bᵀ·H⁻¹·b (all functions of t) in the stationary case b(0) = 0, from
 // H(0) = H₀ (symmetric, nonsingular), H′(0) = H₁, b′(0) = c₁, b″(0) = c₂ and
 // s‴(0) = σ. With y = H₀⁻¹·c₁,
 //
 //   S‴(0) = (σ − 6·(yᵀ·c₂)) + 6·(yᵀ·H₁·y).
 //
-// y comes from one LU factorisation of H₀ in the caller's workspace and is
-// re-checked by multiplying back before the answer is formed. All
-// arithmetic is checked Rational128 arithmetic; nothing is allocated.
+// y comes from one LU factorisation of H₀ in the caller's workspace; H₀·y is
+// compared with c₁ before S‴(0) is computed. All arithmetic is checked
+// Rational128 arithmetic; nothing is allocated.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-// The shared vocabulary of the finite budget modules: the sign Polarity, the
-// checked claim BudgetInequality and the error Failure, with the exact
-// kernels built on them: the signed selector comparison of two bounded
-// families, the opposed product of a pair, and the height check, weighted
-// square and opposed cost that the survivor budgets reuse.
+// Types shared by the finite budget modules (the sign Polarity, the checked
+// claim BudgetInequality, the error Failure) and the exact kernels that use
+// them: comparing two bounded families by signed selector, the opposed
+// product of a pair, and the height check, weighted square and opposed cost
+// reused by the survivor budgets.
 //
 // All arithmetic is checked Rational128 arithmetic, which skips work on
 // zero, so only values that are actually needed can overflow. Pure,
@@ -106,7 +106,7 @@ void debug_write(debug::Writer& out, const OpposedProduct& product);
 // value ≤ budget, false for a negative value. Stores both as passed.
 BudgetInequality budget_inequality(const Rational128& value, const Rational128& budget);
 
-// |v|; Overflow when v's numerator is the most negative 128-bit value.
+// |v|; Overflow when v's numerator is INT128_MIN, whose negation does not fit.
 Result<Rational128, WideError> checked_abs(const Rational128& value);
 
 // HeightBound unless height ≥ 0 and both x and y lie in [−height, height];

@@ -1,6 +1,6 @@
 // Finite signed measures on the rational line as lists of atoms (coordinate,
-// signed mass): the canonical support (sorted, one atom per coordinate, no
-// zero mass), an independent re-check of a claimed support, the Jordan
+// signed mass): the canonical support (coordinates sorted and distinct, every
+// mass nonzero), an independent re-check of a claimed support, the Jordan
 // masses of a support and whether an interval holds no atom of it.
 //
 // Everything is exact and in caller storage; the error is WideError.

@@ -31,9 +31,9 @@ Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithm
 Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
 Failure<SolveError> rejected() { return fail(SolveError::rank_certificate_rejected()); }
 
-// Forward over L, backward over U with division by the diagonal: out solves
-// M·out = c for the factors of M, with c read through the permutation by
-// rhs(i) = c[permutation[i]].
+// Solves M·out = c from the LU factors of M: forward substitution through L,
+// then back substitution through U dividing by its diagonal; c is read
+// through the permutation as rhs(i) = c[permutation[i]].
 template <class Rhs>
 Result<void, WideError> substitute(std::span<const Rational128> lu, std::size_t r, Rhs rhs,
                                    std::span<Rational128> out) {
@@ -63,9 +63,9 @@ bool fits_columns(const RankCertificate& certificate, std::size_t columns) {
   return true;
 }
 
-// Writes into w the solution of Uᵀ w = (A[anchor][column_indices[J]])_J and
-// then, in place, the solution v of Lᵀ v = w, and into y
-// e_anchor − Σ_i v_i·e_{row_indices[permutation[i]]}.
+// Solves Uᵀ w = (A[anchor][column_indices[J]])_J into w, overwrites w with
+// the v that solves Lᵀ v = w, and writes
+// y = e_anchor − Σ_i v_i·e_{row_indices[permutation[i]]}.
 Result<void, WideError> write_obstruction(const LinearSystem& system, std::size_t anchor, std::span<Rational128> y,
                                           std::span<Rational128> w) {
   const Rational128Matrix& a = system.matrix();

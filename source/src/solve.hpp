@@ -64,8 +64,8 @@ class SolveError : public errors::Variant<kinds::SolveError, errors::None, error
   friend bool operator==(const SolveError&, const SolveError&) = default;
 };
 
-// Consistent: the solution slice holds x with A x = b. Inconsistent: the
-// obstruction slice holds y with yᵀA = 0 and yᵀb ≠ 0.
+// Consistent: x with A x = b is in the solution slice. Inconsistent: the
+// obstruction slice has a y that annihilates A (yᵀA = 0) but not b (yᵀb ≠ 0).
 QUORVATRINE_ENUM(SolveOutcome, Consistent, Inconsistent);
 
 class LinearSystem;
@@ -122,8 +122,9 @@ std::optional<std::size_t> certified_position(const RankCertificate& certificate
 }  // namespace solve
 
 // A system matrix with its verified rank certificate and the LU factors of
-// the certified block M[i][k] = A[row_indices[i]][column_indices[k]]:
-// (P M)[i] = M[permutation[i]], P M = L U as lu_factor_into leaves them.
+// the certified block M[i][k] = A[row_indices[i]][column_indices[k]], as
+// lu_factor_into leaves them: L U equals M with its rows permuted, row i
+// being M[permutation[i]].
 // Immutable; borrows the matrix data, the certificate slices, lu and
 // permutation, which the caller keeps alive. Only prepare_linear_system
 // makes one.

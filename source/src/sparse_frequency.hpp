@@ -1,6 +1,6 @@
-// Frequency keys: positive rationals written as sparse products of prime
-// powers with nonzero integer exponents, primes strictly ascending; the
-// empty key is 1.
+// Frequency keys: a positive rational stored as its prime factorisation,
+// only the primes with a nonzero integer exponent listed, in strictly
+// ascending order; the empty key is 1.
 //
 // A key is validated under a trial-division budget that the caller shares
 // across keys, two keys multiply by merging their terms into a caller
@@ -130,8 +130,8 @@ Result<Key, FrequencyError> product_into(Key left, Key right, std::uint64_t max_
 // Positions (first, second), first below second, of two equal keys.
 using DuplicatePair = std::pair<std::size_t, std::size_t>;
 
-// The equal pair with the smallest second position, and for it the smallest
-// first, of the pairwise search that compares (first, second) for second =
+// The first equal pair met by a pairwise search (least second position, then
+// least first), which compares (first, second) for second =
 // 0, 1, ... and first = 0 … second − 1, one budget unit per comparison that
 // finds no pair; ComparisonBudget when a comparison meets an empty budget.
 // So finding (f, s) needs a budget of s(s − 1)/2 + f + 1 and a search

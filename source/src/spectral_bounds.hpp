@@ -7,7 +7,7 @@
 // G is positive definite). Each probe is the self-checked exact congruence
 // of the inertia module, so a bracket is a proof, not an approximation: the
 // selected eigenvalue lies strictly inside it, or, with a tie, equals its
-// one point. A probe that hits the eigenvalue exactly ends the search.
+// one point. The search stops early when a probe lands on the eigenvalue.
 //
 // The steps of a probe (the shifted form, the inertia of a symmetric matrix
 // in the workspace) are public for the shifted Gram radius. All storage is the caller's SpectralWorkspace, sized by

@@ -2,9 +2,9 @@
 // of order n and a one-step extension F = [[H, b], [bᵀ, c]] of its form.
 //
 // Given a negative shift s and a response r with (H − sG) r = f, a positive
-// semidefinite F and a point with center − point = bᵀ r, the answer
-// certifies (center − point)² ≤ c · rᵀHr ≤ c · rᵀf: the sharp and the loose
-// squared radius about the center. shifted_gram_radius checks every one of
+// semidefinite F and a point with center − point = bᵀ r, it follows that
+// c · rᵀf ≥ c · rᵀHr ≥ (center − point)²: the loose and the sharp squared
+// radius about the center. shifted_gram_radius checks every one of
 // these conditions exactly, the cheap ones before the congruence of F, and
 // answers the radii only when all hold. A condition that fails is the empty
 // answer, not an error, so a false claim is told apart from a malformed one:
@@ -50,10 +50,10 @@ struct ShiftedGramRadius {
 
 namespace spectral_source {
 
-// The radii when the claim holds, nothing when it does not. Only the
-// workspace's `factors` and `rank` are used, for the congruence of F, so
-// they must be sized for order n + 1. DimensionMismatch for shapes that do
-// not fit, Arithmetic for capacity, Inertia for a congruence failure.
+// The radii when the claim holds, nothing when it does not. The congruence
+// of F uses just `factors` and `rank` from the workspace, which must be
+// sized for order n + 1. DimensionMismatch for shapes that do not fit,
+// Arithmetic for capacity, Inertia for a congruence failure.
 Result<std::optional<ShiftedGramRadius>, SpectralBoundError> shifted_gram_radius(const ShiftedGramClaim& claim,
                                                                                  SpectralWorkspace workspace);
 

@@ -1,9 +1,9 @@
 // Rank-one spectral transport between two self-adjoint operators.
 //
-// A domain operator B_d and a codomain operator B_c of one order n are each
-// self-adjoint in their own prepared metric. An invertible map T, with its
-// metric adjoint, intertwines them up to a rank-one defect,
-// B_c·T − T·B_d = g·uᵀ, and the transported source t with Tᵀ·t = u turns
+// Two operators of the same order n, B_d on the domain and B_c on the
+// codomain, are self-adjoint, each in its own prepared metric. An invertible
+// T (with its metric adjoint) links them except for the rank-one defect
+// g·uᵀ = B_c·T − T·B_d, and the transported source t with Tᵀ·t = u turns
 // that defect into B_c − g·tᵀ = T·B_d·T⁻¹. So det(B_c − s·I − g·tᵀ) equals
 // det(B_d − s·I) at every shift s, and the two determinants differ by the
 // adjugate contraction tᵀ·adj(B_c − s·I)·g.

@@ -52,9 +52,9 @@ struct ConservationTerms {
   friend bool operator==(const ConservationTerms&, const ConservationTerms&) = default;
 };
 
-// One row of a transfer budget. raw_charge and removed_charge are the sums
-// of the polarities (+1 or −1) of all labels of the cell and of its removed
-// labels; height bounds the charges.
+// One row of a transfer budget. raw_charge adds up the polarity (+1 or −1)
+// over every label of the cell, removed_charge over its removed labels only;
+// height bounds the charges.
 struct TransferCell {
   PopulationCounts counts;
   Rational128 reference_mass;

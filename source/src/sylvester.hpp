@@ -39,7 +39,7 @@ class KernelVerdict : public errors::Variant<kinds::KernelVerdict, errors::None,
 
   static KernelVerdict verified() { return make<KernelVerdict, Kind::Verified>(); }
   static KernelVerdict zero_witness() { return make<KernelVerdict, Kind::ZeroWitness>(); }
-  // The first residual entry, in row-major order, that is not zero.
+  // Position of the first nonzero residual entry, scanning row by row.
   static KernelVerdict nonzero_residual(std::size_t row, std::size_t column) {
     return make<KernelVerdict, Kind::NonzeroResidual>(EntryPosition{row, column});
   }

@@ -1,4 +1,4 @@
-// Symmetric 2 x 2 matrices with equal diagonal entries, [[d, c], [c, d]].
+// Symmetric 2 x 2 blocks [[d, c], [c, d]] (both diagonal entries equal).
 //
 // Their eigenvalues are d + c (direction (1, 1)) and d − c (direction
 // (1, −1)), so determinant and inertia follow from two signs without

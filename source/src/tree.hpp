@@ -3,11 +3,12 @@
 // valued) child; a leaf always stops and pays its value. A node's value is
 // the least payment the walker can guarantee from there.
 //
-// A tree is a slice of nodes with node 0 as the root; every fork's children
-// come after it, every other node is named exactly once, the two children of
-// a fork differ and every node is reached. So ascending index order is top
-// down and descending order bottom up. The link validation, the greedy
-// descent and the path walk are written once for any leaf-or-fork node type.
+// A tree is a slice of nodes rooted at node 0. A fork's children have larger
+// indices than the fork, every node but the root is the child of exactly one
+// fork, a fork's two children are distinct, and all nodes are reachable, so
+// ascending indices run top down and descending ones bottom up. Validating
+// links, descending greedily and walking a path are written once, for any
+// leaf-or-fork node type.
 //
 // Comparisons of Rational values are exact cross products in 128 bits, so no
 // entry here fails from arithmetic. Depth, value and scratch slices are the

@@ -22,7 +22,8 @@ using quorvatrine::testing::q;
 using Rats = std::vector<Rational128>;
 using Coefficients = std::vector<PeriodicCoefficient>;
 
-// Moduli 1, 2, 3, 4 with coefficients 1, −1, −1, −2/3: the mean is zero.
+// f(n) = 1 − [2|n] − [3|n] − (2/3)·[4|n]: period 12 and mean
+// 1 − 1/2 − 1/3 − 1/6 = 0.
 const Coefficients kTwelve{{1, q(1)}, {2, q(-1)}, {3, q(-1)}, {4, q(-2, 3)}};
 const Coefficients kHalves{{1, q(1)}, {2, q(-2)}};
 
@@ -141,7 +142,7 @@ TEST(AbelTail, CertifiedBounds) {
   const Rational128 twelve_tail = q(113, 21168);
   const Case cases[] = {
       {kTwelve, 12, 48, 47, q(13, 54), q(41, 54), twelve_total.checked_sub(twelve_tail).value(), twelve_tail, 0},
-      // The sum of 1 / (n (n + 1)) is exactly 1.
+      // With no coefficients every c(n) is 1, and Σ 1/(n(n+1)) telescopes to 1.
       {{}, 1, 1, 0, q(1), q(0), q(0), q(1), 0},
       {kHalves, 2, 1, 0, q(1, 2), q(0), q(0), q(1, 2), 1},
       {kHalves, 2, 2, 1, q(1, 2), q(1, 2), q(0), q(1, 3), 0},

@@ -19,9 +19,9 @@ using fixtures::Owned;
 using quorvatrine::testing::q;
 using Vector = std::vector<Rational128>;
 
-// The nominal problem A = [[2, 0], [0, 3]], f = (1, 1), c = 4 and the actual
-// one A = [[2, 1], [1, 3]], f = (1, 2), c = 3: the errors are exactly 1, 1
-// and the Frobenius norm √2.
+// Nominal problem c = 4, f = (1, 1), A = diag(2, 3); actual problem c = 3,
+// f = (1, 2), A = [[2, 1], [1, 3]]. The scalar and forcing errors are both
+// exactly 1 and the matrix error has Frobenius norm √2.
 struct Pair {
   Owned nominal_matrix = integers(2, 2, {2, 0, 0, 3});
   Owned actual_matrix = integers(2, 2, {2, 1, 1, 3});

@@ -29,9 +29,9 @@ using fixtures::OwnedPencil;
 using fixtures::SpectralBuffers;
 using quorvatrine::testing::q;
 
-// The documented claim: predecessor [2] against [1], shift −1, force [3],
-// response [1], F = [[2, 2], [2, 2]], center 3, point 1, claimed 4; each
-// case changes one part of it.
+// A claim that holds: form [2] over metric [1], shift −1, f = [3], r = [1],
+// F = [[2, 2], [2, 2]], and the value 4 claimed for center 3 and point 1.
+// Each case alters one piece of it.
 struct Claim {
   Owned form = integers(1, 1, {2});
   Owned metric = integers(1, 1, {1});

@@ -1,8 +1,8 @@
 // Internal faults of the native program.
 //
-// Expected failures are error values. A broken invariant, an index outside a
-// checked range or an overflow that code does not handle as an error value is
-// an InternalFault: thrown by checked code and caught only at the native
+// Expected failures are error values. Anything else (a broken invariant, an
+// index out of a checked range, an overflow not modelled as an error value)
+// is an InternalFault: thrown by checked code and caught only at the native
 // worker's boundary, where it becomes "Native calculation failed".
 #pragma once
 
