@@ -5,6 +5,7 @@
 // Interpolates three samples, checks prescribed derivative values, shows
 // that repeated nodes are refused before anything is written, and reuses
 // growable buffers for a second interpolation.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 #include <exception>

@@ -4,6 +4,7 @@
 //
 // The squared length of B·c for a basis B with one vector per column: the
 // metric a basis induces on coefficient vectors.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

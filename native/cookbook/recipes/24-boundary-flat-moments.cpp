@@ -4,6 +4,7 @@
 //
 // Projects a five-cell window onto the windows whose moments of orders 0, 1
 // and 2 vanish, changing only the central triple.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "moments.hpp"

@@ -4,6 +4,7 @@
 //
 // The monic Laguerre polynomial of degree 2, its check, its orthogonality to
 // the constants under the factorial inner product, and its scaled norm.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "orthogonal_poly.hpp"

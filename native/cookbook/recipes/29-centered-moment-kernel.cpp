@@ -4,6 +4,7 @@
 //
 // The kernel of the first two moment rows on the three points -1, 0, 1, in
 // caller-owned storage sized by the library.
+// Links with talvene_quorvatrine.
 #include <cstddef>
 #include <optional>
 #include <vector>

@@ -4,6 +4,7 @@
 //
 // Dirichlet convolution of two sequences on 1..4, a weighted convolution,
 // and the Moebius hyperbola split of four weights.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

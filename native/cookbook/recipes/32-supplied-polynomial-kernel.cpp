@@ -4,6 +4,7 @@
 //
 // The energy of a polynomial kernel on two weighted nodes, and the error
 // budget of a supplied kernel that stays within 1/4 of it.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 //
 // Divisor defects of a twelve-cell sequence, their checked energy, a
 // conditional residual bound and the certificate for omitting index 5.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

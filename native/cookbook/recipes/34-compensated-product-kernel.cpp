@@ -4,6 +4,7 @@
 //
 // Checks F = A + s·r·rᵀ over two labels, reads the band ledger, and bounds
 // the energy with a polynomial kernel standing in for the alias matrix.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <optional>
 

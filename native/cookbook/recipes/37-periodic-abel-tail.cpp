@@ -4,6 +4,7 @@
 //
 // Four periodic coefficients of moduli 1..4 give cells of period 12; the
 // certified Abel-tail bound from 48 on, with 47 prefix terms summed exactly.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <cstdint>

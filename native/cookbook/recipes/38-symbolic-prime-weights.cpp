@@ -5,6 +5,7 @@
 // The Dirichlet inverse of the constant sequence (the Moebius values), then
 // log 12 and the ramp at 4 as exact combinations of symbolic prime
 // logarithms L_p.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

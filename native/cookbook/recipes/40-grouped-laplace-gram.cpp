@@ -4,6 +4,7 @@
 //
 // The Laplace Gram matrix of t^k e^(-t), k = 0, 1 (one node of multiplicity
 // two), its independent check and its closed-form determinant.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

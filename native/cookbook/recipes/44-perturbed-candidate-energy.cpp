@@ -4,6 +4,7 @@
 //
 // The exact energy of a candidate for the actual problem, and an enclosure
 // of it known only from the nominal problem and the data error allowance.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "recipe.hpp"

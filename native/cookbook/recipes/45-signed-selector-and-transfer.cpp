@@ -4,6 +4,7 @@
 //
 // A signed selector comparison within its budget, an opposed product, and
 // the conservation terms and transfer budget of one survivor cell.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "recipe.hpp"

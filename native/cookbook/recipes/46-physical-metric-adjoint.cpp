@@ -5,6 +5,7 @@
 // The odd and even anchored moment spaces of degree 5, their physical Gram
 // metrics, and the metric adjoint of a map from the odd space into the even
 // one, checked independently.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

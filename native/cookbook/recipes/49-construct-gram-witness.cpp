@@ -4,6 +4,7 @@
 //
 // The direction of negative energy of the signed Gram block of x = (1, 0)
 // and y = (1, 2).
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "gram_witness.hpp"

@@ -4,6 +4,7 @@
 //
 // The coefficient vector completing the symmetric matrix [[0, 2], [2, 4]]
 // at pivot 1.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <span>
 

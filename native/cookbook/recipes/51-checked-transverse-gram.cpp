@@ -4,6 +4,7 @@
 //
 // The same signed Gram block as the construction recipe, its claim
 // confirmed by the independent check.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "gram_witness.hpp"

@@ -4,6 +4,7 @@
 //
 // The completion of [[1, -1], [-1, -3]] at pivot 1 with its rank bound and
 // the quadratic form it certifies.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <span>
 

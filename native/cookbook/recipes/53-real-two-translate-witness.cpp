@@ -4,6 +4,7 @@
 //
 // The symmetric block [[1/2, 3/4], [3/4, 1/2]]: its determinant, its one
 // negative eigenvalue and a checked direction of negative energy.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <optional>
 

@@ -4,6 +4,7 @@
 //
 // The third-order coefficient of the Schur-complement response of the
 // series h0 + t·h1 with couplings 0, t, 0.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 //
 // The least-squares response to a target known only by its pairing 2 and
 // squared norm 5 under the unit metric, and its independent check.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 //
 // A supplied whole-complement shift certificate for the form
 // [[0, 0], [0, -1/8]] on the first coordinate axis, checked exactly.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -5,6 +5,7 @@
 // A rank-one transport from the operator 1 to the operator 2 under the unit
 // metric; at the shift 2, the codomain's eigenvalue, the bordered
 // determinant identity still holds.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 //
 // A shifted Gram claim about the predecessor 2 under the unit metric,
 // checked exactly; its sharp and loose squared radii.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <optional>

@@ -4,6 +4,7 @@
 //
 // A signed gap budget certifying a response below one, then prefix Abel
 // summation whose endpoint term proves the sum nonnegative.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "abel.hpp"

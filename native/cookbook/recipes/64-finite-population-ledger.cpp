@@ -4,6 +4,7 @@
 //
 // Three labels in two cells, one credited removal, the fingerprint histogram
 // against its reference and the bipolar transfer budget, all verified.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 #include <optional>

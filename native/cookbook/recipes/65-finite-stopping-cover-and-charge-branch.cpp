@@ -4,6 +4,7 @@
 //
 // The topmost stopping cover of a small cost tree, and the branch of a
 // signed charge tree that keeps the scaled premise, each re-checked.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <optional>
