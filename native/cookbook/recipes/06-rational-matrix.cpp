@@ -2,8 +2,8 @@
 // task: Multiply and transpose rational matrices
 // guide: docs/guide/02-matrices.md
 //
-// RationalMatrix views and their transposes, a product into caller storage
-// and one into a list reserved for it.
+// Builds RationalMatrix views, transposes them, and multiplies into caller
+// storage and into a list reserved for the product.
 // Links with talvene_quorvatrine.
 #include <algorithm>
 #include <cstddef>

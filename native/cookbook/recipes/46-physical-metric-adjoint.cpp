@@ -2,8 +2,8 @@
 // task: Build a physical metric adjoint
 // guide: docs/guide/algebra-certificates.md
 //
-// Anchored moment spaces of degree 5, odd and even, their physical Gram
-// metrics, and the adjoint of a map from the odd one to the even one.
+// Builds the odd and even anchored moment spaces of degree 5 and their physical
+// Gram metrics, then the adjoint of a map from the odd space to the even one.
 // Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // task: Verify a sharp shifted Gram radius
 // guide: docs/guide/spectral-source-bounds.md
 //
-// An exactly checked shifted Gram claim about the predecessor 2 under the
-// unit metric, with its sharp and loose squared radii.
+// Checks a shifted Gram claim about the predecessor 2 under the unit metric
+// exactly and reads its sharp and loose squared radii.
 // Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // task: Verify a complete population and removal ledger
 // guide: docs/guide/population-ledger.md
 //
-// Three labels in two cells with one credited removal: the verified ledger,
-// its fingerprint histogram against the reference and its bipolar budget.
+// Verifies three labels in two cells with one credited removal, then reads
+// the fingerprint histogram and the bipolar budget of the result.
 // Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
