@@ -45,7 +45,7 @@ QUORVATRINE_RECIPE(finite_population_ledger, PopulationError) {
   const PopulationInput input{regions, cells, labels, reference, reference_density, removals, removed_ids, i128{0}};
   const CheckedPopulation population = QUORVATRINE_TRY(verify_population_into(
       input, PopulationWorkspace{label_slots, transfer_slots}, PopulationOutput{summaries, bins}));
-  const auto& energy = population.bipolar().energy;
+  const selector::BudgetInequality& energy = population.bipolar().energy;
 
   check(population.cells()[0].credited_pairs == 1, "the removal of 8 with partner 5 is credited");
   check(population.cells()[1].threshold_side == ThresholdSide::Late, "the second cell lies past the late threshold");
