@@ -84,6 +84,13 @@ TEST(Cookbook, TableKeepsSectionsTogetherInOrder) {
   }
 }
 
+// Every program a run answers with tells its reader which library it links.
+TEST(Cookbook, EveryProgramTextNamesTheLibrary) {
+  for (const cookbook::Recipe& recipe : cookbook::recipes()) {
+    EXPECT_NE(recipe.source.find("talvene_quorvatrine"), std::string_view::npos) << recipe.id;
+  }
+}
+
 TEST(Cookbook, ListsEveryRecordInTableOrder) {
   auto table = cookbook::recipes();
   NativeOutcome absent = cookbook(json::Object{});

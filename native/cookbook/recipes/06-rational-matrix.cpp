@@ -2,8 +2,8 @@
 // task: Multiply and transpose rational matrices
 // guide: docs/guide/02-matrices.md
 //
-// RationalMatrix views, their transposes and products into caller storage,
-// and a product into a newly reserved list of entries.
+// Builds RationalMatrix views, transposes them, and multiplies into caller
+// storage and into a list reserved for the product.
 // Links with talvene_quorvatrine.
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +50,7 @@ QUORVATRINE_RECIPE(rational_matrix, DynamicError) {
   const Rational ones[] = {Rational::ONE, Rational::ONE};
   check(QUORVATRINE_TRY(a.quadratic(ones)) == q(10), "the form at (1, 1) is 10");
 
-  Rational out_data[] = {Rational::ZERO, Rational::ZERO, Rational::ZERO, Rational::ZERO};
+  Rational out_data[4] = {};
   QUORVATRINE_TRY(a.mul_into(b, out_data));
   const Rational product[] = {q(4), q(6), q(10), q(12)};
   check(std::ranges::equal(out_data, product), "a·b is [[4, 6], [10, 12]]");

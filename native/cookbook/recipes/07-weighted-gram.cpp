@@ -2,9 +2,9 @@
 // task: Compute weighted Gram determinants
 // guide: docs/guide/03-gram-and-energy.md
 //
-// Weighted inner products and Gram determinants of two vectors, over
-// integers and over Rational, and the refusal of a negative weight where the
-// determinant must be nonnegative.
+// Computes weighted inner products and Gram determinants of two vectors, over
+// integers and over Rational; the nonnegative determinant refuses a negative
+// weight.
 // Links with talvene_quorvatrine.
 #include <cstdint>
 

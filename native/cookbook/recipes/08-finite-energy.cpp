@@ -2,8 +2,8 @@
 // task: Compute finite positive-part energy
 // guide: docs/guide/03-gram-and-energy.md
 //
-// Weighted square sums and their positive parts, over integers and over
-// Rational, and the expanded energy of a + t·b.
+// Sums weighted squares and their positive parts, over integers and over
+// Rational, then expands the energy of a + t·b.
 // Links with talvene_quorvatrine.
 #include <cstdint>
 

@@ -2,11 +2,10 @@
 // task: Handle errors and exact workspaces
 // guide: docs/guide/08-errors-and-resources.md
 //
-// Errors are values: a wrong output shape leaves the caller's area as it
-// was, a product that overflows is discarded with its tentative area, and the
-// reciprocal of the smallest i64 does not fit although min / min does.
+// Errors are values: a refused output shape leaves the caller's area alone,
+// an overflowing product is dropped with its tentative area, and 1 / min
+// overflows for the smallest i64 although min / min does not.
 // Links with talvene_quorvatrine.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -34,8 +33,7 @@ QUORVATRINE_RECIPE(error_and_workspace, Error) {
   Rational wrong[] = {Rational::ONE, Rational::ONE};
   Result<void, Error> shape_error = a.mul_into(a, wrong);
   must_fail(shape_error, Error::DimensionMismatch, "two entries for a 1 x 1 product");
-  check(std::ranges::all_of(wrong, [](Rational entry) { return entry == Rational::ONE; }),
-        "the rejected output is untouched");
+  check(wrong[0] == Rational::ONE && wrong[1] == Rational::ONE, "the refused output is untouched");
 
   Rational fixed[] = {Rational::ZERO};
   QUORVATRINE_TRY(embedded_product(a, a, fixed));
@@ -45,9 +43,9 @@ QUORVATRINE_RECIPE(error_and_workspace, Error) {
   const Rational b_data2[] = {Rational::ONE, Rational::ZERO, Rational::ZERO, Rational::from_integer(2)};
   RationalMatrix a2 = QUORVATRINE_TRY(RationalMatrix::create(1, 2, a_data2));
   RationalMatrix b2 = QUORVATRINE_TRY(RationalMatrix::create(2, 2, b_data2));
-  // The tentative area lives only inside the attempt: no partial result escapes.
-  Result<std::array<Rational, 2>, Error> rejected = [&]() -> Result<std::array<Rational, 2>, Error> {
-    std::array<Rational, 2> tentative = {Rational::ZERO, Rational::ZERO};
+  // The tentative area lives only inside the attempt, so no partial result escapes.
+  auto rejected = [&]() -> Result<std::array<Rational, 2>, Error> {
+    std::array<Rational, 2> tentative{};
     QUORVATRINE_TRY(embedded_product(a2, b2, tentative));
     return tentative;
   }();

@@ -2,8 +2,8 @@
 // task: Accumulate wide fractions and check a scaled factor
 // guide: docs/guide/wide-factors.md
 //
-// A running sum of 128-bit fractions over their least common denominator,
-// and a positive-factor certificate checked through integer-cleared copies.
+// Keeps a running sum of 128-bit fractions over their least common denominator,
+// then checks a positive-factor certificate through copies scaled to integers.
 // Links with talvene_quorvatrine.
 #include "accumulate.hpp"
 #include "certificate.hpp"

@@ -2,8 +2,8 @@
 // task: Check a fractional positivity certificate
 // guide: docs/guide/04-certificates.md
 //
-// The positive-factor check over Rational entries, and the overflow of a
-// squared shift that does not fit although target and factor are valid.
+// The positive-factor check over Rational entries; with a valid target and
+// factor it still fails when the squared shift overflows.
 // Links with talvene_quorvatrine.
 #include <span>
 

@@ -2,8 +2,8 @@
 // task: Checked determinants and rank
 // guide: docs/guide/exact-elimination.md
 //
-// An exact determinant by fraction-free elimination in caller scratch, and a
-// rank with its certificate, checked independently.
+// Computes an exact determinant by fraction-free elimination in caller scratch,
+// and a rank whose certificate is then checked on its own.
 // Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>

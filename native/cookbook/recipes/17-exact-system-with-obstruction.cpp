@@ -2,9 +2,9 @@
 // task: Solve an exact system
 // guide: docs/guide/10-linear-systems.md
 //
-// One prepared system of rank 1 answers a consistent right-hand side with a
-// solution and an inconsistent one with an obstruction y (yᵀ·a = 0,
-// yᵀ·b ≠ 0); both are checked afresh.
+// A system of rank 1 is prepared once: the right-hand side (3, 6) gets a
+// solution x, and (3, 7) an obstruction y with yᵀ·a = 0 and yᵀ·b ≠ 0. Each
+// answer is checked again from scratch.
 // Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>

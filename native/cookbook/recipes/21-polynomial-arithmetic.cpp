@@ -4,6 +4,7 @@
 //
 // Evaluates, differentiates, adds and multiplies dense polynomials with
 // 64-bit rational coefficients, constant term first.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "polynomial.hpp"

@@ -2,9 +2,11 @@
 // task: Interpolate and check boundary conditions
 // guide: docs/guide/05-polynomials-and-basis.md
 //
-// Interpolates three samples, checks prescribed derivative values, shows
-// that repeated nodes are refused before anything is written, and reuses
-// growable buffers for a second interpolation.
+// Interpolates three samples and checks derivative conditions; repeated
+// nodes are refused before anything is written, and growable buffers serve
+// two interpolations in a row.
+// Links with talvene_quorvatrine.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -34,24 +36,23 @@ QUORVATRINE_RECIPE(interpolate_and_check, DynamicError) {
 
   const std::array points{r(0), r(0)};
   const std::array<std::uint64_t, 2> orders{0, 1};
-  const std::array expected{r(1), r(-2)};
-  const bool ok = QUORVATRINE_TRY(basis::check_polynomial_constraints(coefficients, points, orders, expected));
+  const bool ok = QUORVATRINE_TRY(basis::check_polynomial_constraints(coefficients, points, orders,
+                                                                      std::array{r(1), r(-2)}));
   check(ok, "p(0) = 1 and p'(0) = -2");
-  const std::array wrong{r(1), r(0)};
-  check(!QUORVATRINE_TRY(basis::check_polynomial_constraints(coefficients, points, orders, wrong)), "p'(0) is not 0");
+  check(!QUORVATRINE_TRY(basis::check_polynomial_constraints(coefficients, points, orders, std::array{r(1), r(0)})),
+        "p'(0) is not 0");
 
-  const auto coefficients_before = coefficients;
-  const auto scratch_before = scratch;
-  const std::array repeated{r(0), r(0), r(0)};
-  cookbook::must_fail(polynomial::interpolate_into(repeated, samples, coefficients, scratch), Error::InvalidDomain,
-                      "repeated nodes are refused");
-  check(coefficients == coefficients_before && scratch == scratch_before, "a refused interpolation writes nothing");
+  const auto saved_coefficients = coefficients;
+  const auto saved_scratch = scratch;
+  cookbook::must_fail(polynomial::interpolate_into(std::array{r(0), r(0), r(0)}, samples, coefficients, scratch),
+                      Error::InvalidDomain, "repeated nodes are refused");
+  check(coefficients == saved_coefficients && scratch == saved_scratch, "a refused interpolation writes nothing");
 
-  // Each growable list first reserves room for exactly three values; a
-  // failed reservation ends the recipe with its message.
-  std::vector<Rational> dynamic_coefficients;
-  std::vector<Rational> dynamic_scratch;
-  for (std::vector<Rational>* list : {&dynamic_coefficients, &dynamic_scratch}) {
+  // Room for exactly three values is reserved first, so that a failed
+  // reservation ends the recipe with its message.
+  std::vector<Rational> grown_coefficients;
+  std::vector<Rational> grown_scratch;
+  for (std::vector<Rational>* list : {&grown_coefficients, &grown_scratch}) {
     try {
       list->reserve(3);
     } catch (const std::exception& failure) {
@@ -59,13 +60,10 @@ QUORVATRINE_RECIPE(interpolate_and_check, DynamicError) {
     }
     list->assign(3, Rational::ZERO);
   }
-  QUORVATRINE_TRY(polynomial::interpolate_into(nodes, samples, dynamic_coefficients, dynamic_scratch));
-  check(std::equal(dynamic_coefficients.begin(), dynamic_coefficients.end(), coefficients.begin(), coefficients.end()),
-        "growable buffers give the same coefficients");
-
-  const std::array ones{r(1), r(1), r(1)};
-  QUORVATRINE_TRY(polynomial::interpolate_into(nodes, ones, dynamic_coefficients, dynamic_scratch));
-  check(dynamic_coefficients == std::vector{r(1), r(0), r(0)}, "reused buffers are overwritten whole");
+  QUORVATRINE_TRY(polynomial::interpolate_into(nodes, samples, grown_coefficients, grown_scratch));
+  check(std::ranges::equal(grown_coefficients, coefficients), "growable buffers give the same coefficients");
+  QUORVATRINE_TRY(polynomial::interpolate_into(nodes, std::array{r(1), r(1), r(1)}, grown_coefficients, grown_scratch));
+  check(grown_coefficients == std::vector{r(1), r(0), r(0)}, "reused buffers are overwritten whole");
 
   out.line("coefficients: ", coefficients[0], ", ", coefficients[1], ", ", coefficients[2]);
   out.line("constraints satisfied: ", ok);

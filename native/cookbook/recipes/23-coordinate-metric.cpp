@@ -2,8 +2,9 @@
 // task: Calculate an induced coefficient metric
 // guide: docs/guide/05-polynomials-and-basis.md
 //
-// The squared length of B·c for a basis B with one vector per column: the
-// metric a basis induces on coefficient vectors.
+// Measures a coefficient vector c by the squared length of B·c, for a basis B
+// with one vector per column; a dependent basis sends a nonzero c to 0.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

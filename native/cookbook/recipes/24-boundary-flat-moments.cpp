@@ -2,8 +2,9 @@
 // task: Project a centered window
 // guide: docs/guide/09-moments-and-jets.md
 //
-// Projects a five-cell window onto the windows whose moments of orders 0, 1
-// and 2 vanish, changing only the central triple.
+// Projects a five-cell window so that its moments of orders 0, 1 and 2 become
+// zero; only the middle three cells change.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "moments.hpp"

@@ -4,6 +4,7 @@
 //
 // Hermite interpolation: the value and first derivative at 0 and the value
 // at 1 determine a quadratic.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

@@ -2,8 +2,10 @@
 // task: Construct a monic Laguerre polynomial
 // guide: docs/guide/13-weighted-finite-forms.md
 //
-// The monic Laguerre polynomial of degree 2, its check, its orthogonality to
-// the constants under the factorial inner product, and its scaled norm.
+// Builds the monic Laguerre polynomial of degree 2, checks it, confirms that it
+// is orthogonal to the constants under the factorial inner product, and
+// computes its scaled norm.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "orthogonal_poly.hpp"

@@ -4,6 +4,7 @@
 //
 // A truncated prefix times the exact x^-2: the product knows its
 // coefficients below exponent 0 and refuses to guess the rest.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "laurent.hpp"

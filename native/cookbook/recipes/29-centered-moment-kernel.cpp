@@ -2,8 +2,9 @@
 // task: Construct a centered moment kernel
 // guide: docs/guide/centered-moment-filtration.md
 //
-// The kernel of the first two moment rows on the three points -1, 0, 1, in
-// caller-owned storage sized by the library.
+// Finds the kernel of the first two moment rows on the points -1, 0 and 1, in
+// caller storage whose sizes the library gives first.
+// Links with talvene_quorvatrine.
 #include <cstddef>
 #include <optional>
 #include <vector>

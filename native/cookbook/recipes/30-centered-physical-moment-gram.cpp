@@ -4,6 +4,7 @@
 //
 // The anchored even moment basis of degree 4 has one vector; its physical
 // Gram entry exceeds the free diagonal 1.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "metric.hpp"

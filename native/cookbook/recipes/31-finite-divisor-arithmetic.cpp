@@ -2,8 +2,9 @@
 // task: Convolve finite divisor weights
 // guide: docs/guide/12-finite-arithmetic.md
 //
-// Dirichlet convolution of two sequences on 1..4, a weighted convolution,
-// and the Moebius hyperbola split of four weights.
+// Convolves two sequences on 1..4 in the Dirichlet sense, plainly and with
+// weights, and splits four weights by the Moebius hyperbola method.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

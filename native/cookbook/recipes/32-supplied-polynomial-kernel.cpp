@@ -2,8 +2,9 @@
 // task: Compress a polynomial kernel
 // guide: docs/guide/12-finite-arithmetic.md
 //
-// The energy of a polynomial kernel on two weighted nodes, and the error
-// budget of a supplied kernel that stays within 1/4 of it.
+// Computes the energy of a polynomial kernel on two weighted nodes, then the
+// error budget of a supplied kernel matrix that stays within 1/4 of it.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

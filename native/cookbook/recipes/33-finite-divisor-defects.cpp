@@ -2,8 +2,9 @@
 // task: Prove a finite divisor defect
 // guide: docs/guide/divisor-defects.md
 //
-// Divisor defects of a twelve-cell sequence, their checked energy, a
-// conditional residual bound and the certificate for omitting index 5.
+// Computes and checks the divisor defects of a twelve-cell sequence, then their
+// energy, a conditional residual bound and what omitting index 5 costs.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

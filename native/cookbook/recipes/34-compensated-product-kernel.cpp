@@ -2,8 +2,9 @@
 // task: Verify a signed product kernel
 // guide: docs/guide/product-kernel.md
 //
-// Checks F = A + s·r·rᵀ over two labels, reads the band ledger, and bounds
-// the energy with a polynomial kernel standing in for the alias matrix.
+// Checks F = A + s·r·rᵀ over two labels, reads its band ledger, and bounds
+// the energy with a polynomial kernel in place of the alias matrix.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <optional>
 
@@ -44,9 +45,9 @@ QUORVATRINE_RECIPE(compensated_product_kernel, WideError) {
   if (!exact) throw InternalFault("the alias kernel is exactly polynomial");
   check(exact->approximate_full == ledger.full_energy, "the compensated energy is the full energy");
 
-  const std::optional<hankel::AliasPolynomialBound> none =
-      QUORVATRINE_TRY(decomposition->check_alias_polynomial(nodes, {}, QUORVATRINE_TRY(Rational128::create(1, 2)), {}));
-  check(!none.has_value(), "the zero polynomial is not within 1/2 of the alias kernel");
+  const Rational128 half = QUORVATRINE_TRY(Rational128::create(1, 2));
+  check(!QUORVATRINE_TRY(decomposition->check_alias_polynomial(nodes, {}, half, {})).has_value(),
+        "the zero polynomial is not within 1/2 of the alias kernel");
 
   out.line("full energy = ", ledger.full_energy);
   out.line("corner full = ", ledger.corner.full, ", alias = ", ledger.corner.alias,

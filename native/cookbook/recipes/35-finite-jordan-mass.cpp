@@ -4,6 +4,7 @@
 //
 // Canonical signed atoms: the two opposite atoms at 0 cancel, leaving a
 // support whose Jordan mass counts the atoms at 1 and 2.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "recipe.hpp"

@@ -2,8 +2,9 @@
 // task: Check a periodic Abel-tail bound
 // guide: docs/guide/periodic-abel-tail.md
 //
-// Four periodic coefficients of moduli 1..4 give cells of period 12; the
-// certified Abel-tail bound from 48 on, with 47 prefix terms summed exactly.
+// Coefficients of moduli 1 to 4 repeat every 12 cells; the Abel-tail bound
+// from cell 48 on is certified, with the 47 terms before it summed exactly.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,8 @@ using cookbook::check;
 
 namespace quorvatrine::cookbook {
 
-// The coefficient {modulus i + 1, values[i]} of each listed index i, in list
-// order; every index is checked before any record is built.
+// {modulus i + 1, values[i]} for each listed index i, in list order; all
+// indices are checked before the first record is built.
 static std::vector<periodic::PeriodicCoefficient> periodic_abel_tail_coefficients(std::span<const std::size_t> indices,
                                                                                   std::span<const Rational128> values) {
   for (std::size_t index : indices) {
@@ -46,15 +47,13 @@ QUORVATRINE_RECIPE(periodic_abel_tail, PeriodicError) {
 
   check(QUORVATRINE_TRY(periodic::periodic_cell_period(coefficients, 12)) == 12, "the period is lcm(1, 2, 3, 4)");
   std::array<Rational128, 12> cells{};
-  cells.fill(r(0));
   const periodic::PeriodicCells periodic = QUORVATRINE_TRY(periodic::periodic_cells_into(coefficients, 12, cells));
-
   const periodic::AbelTailBound result = QUORVATRINE_TRY(periodic::certify_abel_tail(periodic, 48, 47));
-  // Both parts of the total need more than 64 bits.
+
+  // Numerator and denominator of the total both need more than 64 bits.
   const i128 numerator = cookbook::must(int128::parse_i128("315384568453197375401"), "a 128-bit numerator");
   const i128 denominator = cookbook::must(int128::parse_i128("4648566756368995059600"), "a 128-bit denominator");
-  const Rational128 expected_total = QUORVATRINE_TRY(Rational128::create(numerator, denominator));
-  check(result.total_upper == expected_total, "the certified total");
+  check(result.total_upper == QUORVATRINE_TRY(Rational128::create(numerator, denominator)), "the certified total");
   check(result.total_upper < QUORVATRINE_TRY(Rational128::create(17, 250)), "the total stays below 17/250");
 
   out.line("period = ", result.period, ", tail phase = ", result.phase);

@@ -2,9 +2,10 @@
 // task: Compute symbolic prime weights
 // guide: docs/guide/symbolic-prime-weights.md
 //
-// The Dirichlet inverse of the constant sequence (the Moebius values), then
-// log 12 and the ramp at 4 as exact combinations of symbolic prime
-// logarithms L_p.
+// Inverts the constant sequence under Dirichlet convolution, which gives the
+// Moebius values, then writes log 12 and the ramp at 4 exactly in symbolic
+// prime logarithms L_p.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // guide: docs/guide/14-piecewise-energy-and-laplace.md
 //
 // The exact integral of x·(1 - x) over the single cell [0, 1].
+// Links with talvene_quorvatrine.
 #include <array>
 #include <optional>
 #include <span>

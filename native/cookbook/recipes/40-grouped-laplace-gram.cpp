@@ -2,8 +2,10 @@
 // task: Build a grouped Laplace Gram
 // guide: docs/guide/14-piecewise-energy-and-laplace.md
 //
-// The Laplace Gram matrix of t^k e^(-t), k = 0, 1 (one node of multiplicity
-// two), its independent check and its closed-form determinant.
+// Builds the Laplace Gram matrix of t^k e^(-t) for k = 0, 1 (one node of
+// multiplicity two), checks it independently and evaluates its determinant in
+// closed form.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstdint>
 

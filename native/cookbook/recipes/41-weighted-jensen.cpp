@@ -3,6 +3,7 @@
 // guide: docs/guide/14-piecewise-energy-and-laplace.md
 //
 // Jensen's inequality (w·x)^2 <= (Σ w)·(w·x^2) for two unit weights.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "energy_bounds.hpp"

@@ -4,6 +4,7 @@
 //
 // A balanced trade-off certifies 1/2 as a lower bound while its residual
 // premise holds, and nothing once the residual is 0.
+// Links with talvene_quorvatrine.
 #include <optional>
 
 #include "energy_bounds.hpp"

@@ -4,6 +4,7 @@
 //
 // One adaptive step of residual descent for the map 2 under the unit metric:
 // the exact line minimiser 1/4 brings the residual 1 to 0.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <optional>

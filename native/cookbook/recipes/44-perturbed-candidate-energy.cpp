@@ -2,8 +2,9 @@
 // task: Check a perturbed candidate energy
 // guide: docs/guide/residual-enclosures.md
 //
-// The exact energy of a candidate for the actual problem, and an enclosure
-// of it known only from the nominal problem and the data error allowance.
+// Evaluates a candidate's exact energy for the actual problem, then encloses
+// that energy using only the nominal problem and the allowed data error.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "recipe.hpp"

@@ -2,8 +2,9 @@
 // task: Compare signed selector and survivor energy
 // guide: docs/guide/algebra-certificates.md
 //
-// A signed selector comparison within its budget, an opposed product, and
-// the conservation terms and transfer budget of one survivor cell.
+// Compares signed selectors within their budget, prices an opposed product, and
+// computes the conservation terms and transfer budget of one survivor cell.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "recipe.hpp"

@@ -2,11 +2,12 @@
 // task: Build a physical metric adjoint
 // guide: docs/guide/algebra-certificates.md
 //
-// The odd and even anchored moment spaces of degree 5, their physical Gram
-// metrics, and the metric adjoint of a map from the odd space into the even
-// one, checked independently.
+// Builds the odd and even anchored moment spaces of degree 5 and their physical
+// Gram metrics, then the adjoint of a map from the odd space to the even one.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "inertia.hpp"
 #include "metric.hpp"
@@ -17,53 +18,56 @@
 using namespace quorvatrine;
 using cookbook::check;
 
+namespace {
+
+// The factor of a metric of order N, which its PreparedMetric borrows, and
+// the scratch that computes it.
+template <std::size_t N>
+struct MetricStorage {
+  std::array<std::size_t, N> permutation{};
+  std::array<Rational128, N * N> lower{};
+  std::array<PivotBlock, N> pivots{};
+  std::array<i128, N * N> integers{};
+  std::array<std::size_t, 2 * N> indices{};
+  std::array<Rational128, N * N> rationals{};
+
+  Result<PreparedMetric, MetricError> prepare(std::span<const Rational128> gram) {
+    return metric::prepare_metric(QUORVATRINE_TRY(Rational128Matrix::create(N, N, gram)),
+                                  CongruenceOutput{permutation, lower, pivots},
+                                  RankWorkspace{integers, indices, rationals});
+  }
+};
+
+}  // namespace
+
 QUORVATRINE_RECIPE(physical_metric_adjoint, MetricError) {
   auto r = [](i128 value) { return Rational128::from_integer(value); };
   std::array<moment_space::AnchorRow, 1> odd_rows{};
-  for (auto& row : odd_rows) row.fill(r(0));
   const moment_space::MomentBasis odd =
       QUORVATRINE_TRY(moment_space::build_moment_basis_into(5, moment_space::Parity::Odd, odd_rows));
   std::array<moment_space::AnchorRow, 2> even_rows{};
-  for (auto& row : even_rows) row.fill(r(0));
   const moment_space::MomentBasis even =
       QUORVATRINE_TRY(moment_space::build_moment_basis_into(5, moment_space::Parity::Even, even_rows));
   check(QUORVATRINE_TRY(moment_space::check_parity_sequence(even, odd)), "the two bases agree row by row");
 
-  std::array odd_gram{r(0)};
-  std::array even_gram{r(0), r(0), r(0), r(0)};
+  std::array<Rational128, 1> odd_gram{};
+  std::array<Rational128, 4> even_gram{};
   QUORVATRINE_TRY(metric::physical_gram_into(odd, r(1), odd_gram));
   QUORVATRINE_TRY(metric::physical_gram_into(even, r(1), even_gram));
   check(odd_gram[0] == r(313456), "the odd Gram entry");
   check(even_gram[1] == QUORVATRINE_TRY(Rational128::create(-150656, 175)), "the even cross entry");
   out.line("odd Gram = ", odd_gram[0], ", even cross entry = ", even_gram[1]);
 
-  const Rational128Matrix odd_matrix = QUORVATRINE_TRY(Rational128Matrix::create(1, 1, odd_gram));
-  std::array<std::size_t, 1> odd_permutation{};
-  std::array odd_lower{r(0)};
-  std::array odd_pivots{PivotBlock::zero()};
-  std::array<i128, 1> odd_integers{};
-  std::array<std::size_t, 2> odd_indices{};
-  std::array odd_rationals{r(0)};
-  const PreparedMetric odd_metric =
-      QUORVATRINE_TRY(metric::prepare_metric(odd_matrix, CongruenceOutput{odd_permutation, odd_lower, odd_pivots},
-                                             RankWorkspace{odd_integers, odd_indices, odd_rationals}));
+  MetricStorage<1> odd_storage;
+  const PreparedMetric odd_metric = QUORVATRINE_TRY(odd_storage.prepare(odd_gram));
+  MetricStorage<2> even_storage;
+  const PreparedMetric even_metric = QUORVATRINE_TRY(even_storage.prepare(even_gram));
 
-  const Rational128Matrix even_matrix = QUORVATRINE_TRY(Rational128Matrix::create(2, 2, even_gram));
-  std::array<std::size_t, 2> even_permutation{};
-  std::array even_lower{r(0), r(0), r(0), r(0)};
-  std::array even_pivots{PivotBlock::zero(), PivotBlock::zero()};
-  std::array<i128, 4> even_integers{};
-  std::array<std::size_t, 4> even_indices{};
-  std::array even_rationals{r(0), r(0), r(0), r(0)};
-  const PreparedMetric even_metric =
-      QUORVATRINE_TRY(metric::prepare_metric(even_matrix, CongruenceOutput{even_permutation, even_lower, even_pivots},
-                                             RankWorkspace{even_integers, even_indices, even_rationals}));
-
-  // From the odd space (order 1) into the even space (order 2).
+  // Two rows, one column: from the odd space (order 1) to the even (order 2).
   const std::array transform_entries{r(0), r(5)};
   const Rational128Matrix transform = QUORVATRINE_TRY(Rational128Matrix::create(2, 1, transform_entries));
-  std::array adjoint{r(0), r(0)};
-  std::array scratch{r(0)};
+  std::array<Rational128, 2> adjoint{};
+  std::array<Rational128, 1> scratch{};
   QUORVATRINE_TRY(metric::metric_adjoint_into(transform, odd_metric, even_metric, adjoint, scratch));
 
   const Rational128Matrix adjoint_matrix = QUORVATRINE_TRY(Rational128Matrix::create(1, 2, adjoint));

@@ -4,6 +4,7 @@
 //
 // The centred index bound |v|^2 <= 4·Σ ((i - c)·v_i)^2 for a mean-zero
 // window.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "filtered_half.hpp"

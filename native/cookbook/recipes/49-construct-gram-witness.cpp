@@ -2,8 +2,9 @@
 // task: Construct a signed Gram witness
 // guide: docs/guide/16-construct-and-check.md
 //
-// The direction of negative energy of the signed Gram block of x = (1, 0)
-// and y = (1, 2).
+// Constructs a direction of negative energy for the signed Gram block of
+// x = (1, 0) and y = (1, 2).
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "gram_witness.hpp"

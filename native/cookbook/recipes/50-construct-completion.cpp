@@ -2,8 +2,9 @@
 // task: Recover a codimension-one completion
 // guide: docs/guide/16-construct-and-check.md
 //
-// The coefficient vector completing the symmetric matrix [[0, 2], [2, 4]]
-// at pivot 1.
+// Recovers the coefficient vector that completes the symmetric matrix
+// [[0, 2], [2, 4]] at pivot 1.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <span>
 

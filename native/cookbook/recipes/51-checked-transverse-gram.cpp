@@ -2,8 +2,9 @@
 // task: Check the transverse Gram direction
 // guide: docs/guide/gram-witness.md
 //
-// The same signed Gram block as the construction recipe, its claim
-// confirmed by the independent check.
+// Builds the signed Gram block of the construction recipe again and lets the
+// independent check confirm its claim.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "gram_witness.hpp"

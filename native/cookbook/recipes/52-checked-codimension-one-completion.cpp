@@ -2,8 +2,9 @@
 // task: Check the sum-zero completion
 // guide: docs/guide/codimension-one-completion.md
 //
-// The completion of [[1, -1], [-1, -3]] at pivot 1 with its rank bound and
-// the quadratic form it certifies.
+// Completes [[1, -1], [-1, -3]] at pivot 1, then reads the rank bound of the
+// result and evaluates the quadratic form it proves.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <span>
 

@@ -2,8 +2,9 @@
 // task: Check an equal-diagonal negative direction
 // guide: docs/guide/two-translate-witness.md
 //
-// The symmetric block [[1/2, 3/4], [3/4, 1/2]]: its determinant, its one
-// negative eigenvalue and a checked direction of negative energy.
+// Classifies the symmetric block [[1/2, 3/4], [3/4, 1/2]], which has one
+// negative eigenvalue, and checks a direction of negative energy for it.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <optional>
 

@@ -2,8 +2,9 @@
 // task: Verify an ordinary cubic Schur coefficient
 // guide: docs/guide/16-construct-and-check.md
 //
-// The third-order coefficient of the Schur-complement response of the
-// series h0 + t·h1 with couplings 0, t, 0.
+// Computes the third-order coefficient of the Schur-complement response
+// for h0 + t·h1 with the couplings 0, t, 0.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -2,8 +2,9 @@
 // task: Check a bordered target Gram
 // guide: docs/guide/gram-least-squares.md
 //
-// The least-squares response to a target known only by its pairing 2 and
-// squared norm 5 under the unit metric, and its independent check.
+// Fits a least-squares response to a target given only by its pairing 2 and
+// squared norm 5 under the unit metric, then checks the optimum.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

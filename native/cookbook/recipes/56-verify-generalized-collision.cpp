@@ -4,6 +4,7 @@
 //
 // The pencils 2 - λ·1 and 4 - λ·2 share the generalized eigenvalue 2: a
 // kernel witness of their Sylvester equation shows it.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <span>

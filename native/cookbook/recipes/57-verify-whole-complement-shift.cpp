@@ -2,8 +2,9 @@
 // task: Verify a whole-complement shift
 // guide: docs/guide/whole-complement-shift.md
 //
-// A supplied whole-complement shift certificate for the form
-// [[0, 0], [0, -1/8]] on the first coordinate axis, checked exactly.
+// Checks exactly a supplied whole-complement shift certificate for the form
+// [[0, 0], [0, -1/8]] on the first coordinate axis.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -3,8 +3,9 @@
 // guide: docs/guide/krylov-starts.md
 //
 // The Krylov span of the nilpotent K = [[0, 1], [0, 0]] started at e = (0, 1)
-// has dimension 2; started at K e it has dimension 1. One set of buffers
-// serves both runs, not cleared in between.
+// has dimension 2; started at K e it has dimension 1. Both runs share one set
+// of buffers, which is not cleared in between.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <string_view>

@@ -4,6 +4,7 @@
 //
 // The generalized eigenvalue of -6 - λ·2 is -3; bisection from [-4, -2]
 // meets it at its first probe, so the bracket closes there.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -2,9 +2,10 @@
 // task: Check a bordered determinant at a spectral tie
 // guide: docs/guide/spectral-transport.md
 //
-// A rank-one transport from the operator 1 to the operator 2 under the unit
-// metric; at the shift 2, the codomain's eigenvalue, the bordered
-// determinant identity still holds.
+// A rank-one transport from the operator 1 to the operator 2 under the
+// unit metric; its bordered determinant identity holds even at the shift 2,
+// the codomain's eigenvalue.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 
@@ -44,7 +45,6 @@ QUORVATRINE_RECIPE(spectral_transport_at_tie, TransportError) {
       RankOneTransportInput{domain, codomain, map, map, one, one, one}, transport_integers));
 
   std::array<Rational128, 4> determinant_rationals{};
-  determinant_rationals.fill(r(0));
   std::array<i128, 6> determinant_integers{};
   const TransportDeterminants result = QUORVATRINE_TRY(
       spectral_transport::check_transport_determinants(transport, two[0], determinant_rationals, determinant_integers));

@@ -2,8 +2,9 @@
 // task: Check a signed response budget and Abel endpoint
 // guide: docs/guide/signed-spectral-abel.md
 //
-// A signed gap budget certifying a response below one, then prefix Abel
-// summation whose endpoint term proves the sum nonnegative.
+// A signed gap budget shows that the response stays below one; prefix Abel
+// summation then proves a sum nonnegative from its endpoint term.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "abel.hpp"

@@ -5,6 +5,7 @@
 // A fork of cost 2 over the leaves 1 and 3: its value at delay 0 is capped
 // by the cost, at delay 1 it is the larger child; cover and high-path
 // questions at the limit 2 follow.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 

@@ -2,8 +2,9 @@
 // task: Verify a stopping cover and signed charge branch
 // guide: docs/guide/stopping-tree-witnesses.md
 //
-// The topmost stopping cover of a small cost tree, and the branch of a
-// signed charge tree that keeps the scaled premise, each re-checked.
+// Finds the topmost stopping cover of a small cost tree and the branch of a
+// signed charge tree that keeps the scaled premise, and checks both again.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 #include <optional>
