@@ -170,9 +170,10 @@ TEST_F(DocumentTree, FailsOnEveryDifferenceAndNamesItsPlace) {
         "$ quorvatrine-proof-verifier batch < docs/missing.bin\n"
         "$ quorvatrine-proof-verifier polcy\n"
         "```\n");
+  write("docs/typo.md", "```console\n$ quorvatrine-proof-verifer policy\n```\n");
   Report report = check_documentation(root_, PROGRAMS);
   EXPECT_EQ(report.examples, 5u);
-  ASSERT_EQ(report.failures.size(), 5u);
+  ASSERT_EQ(report.failures.size(), 6u);
   EXPECT_EQ(report.failures[0],
             "README.md:3: $ echo '[\"nowhere\",\"x\",{}]' | quorvatrine-mcp-native\n"
             "  standard output differs\n"
@@ -189,6 +190,7 @@ TEST_F(DocumentTree, FailsOnEveryDifferenceAndNamesItsPlace) {
                                              "  cannot read "))
       << report.failures[3];
   EXPECT_EQ(report.failures[4], "docs/page.md:6: $ quorvatrine-proof-verifier polcy\n  exit status 2, expected 0\n");
+  EXPECT_EQ(report.failures[5], "docs/typo.md:2: unknown command form: quorvatrine-proof-verifer policy");
 }
 
 TEST_F(DocumentTree, ShowsControlBytesOfBinaryOutput) {

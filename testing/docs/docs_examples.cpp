@@ -5,6 +5,7 @@
 // found.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // The programs run from the root, so their paths must not be relative.
+    programs.native = std::filesystem::absolute(programs.native);
+    programs.verifier = std::filesystem::absolute(programs.verifier);
     docs::Report report = docs::check_documentation(root, programs);
     for (const std::string& failure : report.failures) std::printf("FAIL %s\n", failure.c_str());
     std::printf("%zu examples, %zu failures\n", report.examples, report.failures.size());
