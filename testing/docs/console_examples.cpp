@@ -92,20 +92,19 @@ bool stays_inside(std::string_view path) {
 
 // The example of one command line (without its "$ "), or the problem with it.
 std::variant<Example, std::string> read_command(std::string_view command) {
+  const std::string unknown = "unknown command form: " + std::string(command);
   Example example;
   if (command.starts_with(NATIVE_PREFIX)) {
     std::string_view rest = command.substr(NATIVE_PREFIX.size());
     std::size_t quote = rest.find('\'');
     if (quote == std::string_view::npos || rest.substr(quote) != NATIVE_SUFFIX) {
-      return std::string("unknown command form: ") + std::string(command);
+      return unknown;
     }
     example.program = Program::Native;
     example.request = rest.substr(0, quote);
     return example;
   }
-  if (command != VERIFIER && !command.starts_with(std::string(VERIFIER) + " ")) {
-    return std::string("unknown command form: ") + std::string(command);
-  }
+  if (command != VERIFIER && !command.starts_with(std::string(VERIFIER) + " ")) return unknown;
   example.program = Program::Verifier;
   std::vector<std::string> words;
   for (std::string_view rest = command.substr(VERIFIER.size()); !rest.empty();) {
@@ -121,7 +120,7 @@ std::variant<Example, std::string> read_command(std::string_view command) {
   std::vector<std::string> checked = words;
   if (!example.input_file.empty()) checked.push_back(example.input_file);
   for (const std::string& word : checked) {
-    if (!plain_word(word)) return std::string("unknown command form: ") + std::string(command);
+    if (!plain_word(word)) return unknown;
   }
   for (const std::string& word : checked) {
     if (!stays_inside(word)) return "a path must be relative and stay inside the repository: " + word;
