@@ -1,4 +1,5 @@
-// Runs a built program as a whole process, for the soak test.
+// Runs a built program as a whole process, for the tests that drive the
+// programs themselves (the soak test, the documentation examples).
 //
 // `run_program` feeds standard input in pieces of at most `chunk` bytes
 // while it reads both output streams, so that neither side blocks, and kills
