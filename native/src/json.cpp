@@ -367,16 +367,6 @@ const Value& Value::get(std::string_view key) const {
 
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
-std::string ParseError::message() const {
-  switch (kind()) {
-    case Kind::Syntax: return "invalid JSON syntax";
-    case Kind::InvalidUtf8: return "invalid UTF-8";
-    case Kind::InvalidEscape: return "invalid string escape";
-    case Kind::TooDeep: return "JSON nesting too deep";
-  }
-  throw InternalFault("unknown ParseError");
-}
-
 Result<Value, ParseError> parse(std::string_view text) { return Parser(text).document(); }
 
 bool BufferSink::write(std::string_view piece) {

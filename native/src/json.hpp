@@ -2,20 +2,20 @@
 // compact writer.
 //
 // A Value is null, a boolean, a number, a string, an array or an object.
-// Numbers are held as their exact decimal text ("1.50", "-0" and "1e400"
-// stay as written) and are never converted to floating point; request
-// modules read them from that text. Objects are maps ordered by key bytes;
-// setting a key that is present replaces its value.
+// Numbers keep the decimal text they were written with ("1.50", "-0" and
+// "1e400" unchanged) and never pass through floating point; each request
+// module parses the text itself. An object keeps its members sorted by the
+// bytes of their keys, and setting an existing key overwrites its value.
 //
 // `parse` accepts exactly one JSON text in strict UTF-8: only space, tab,
 // line feed and carriage return around tokens, containers nested at most
 // MAX_DEPTH levels (the outermost container is level 1), escapes resolved
-// (a lone surrogate escape is refused), and the later member winning where
-// an object repeats a key. Its recursion is bounded by MAX_DEPTH and its
+// (a lone surrogate escape is refused), and, for a key given twice in one
+// object, its last value. Its recursion is bounded by MAX_DEPTH and its
 // time is linear in the input apart from ordering object keys.
 //
-// `write` renders compactly: no white space, members in ascending byte
-// order of their keys, numbers as their stored text, and in strings only the
+// `write` renders compactly: no white space, object members sorted by key
+// bytes, each number as the text it holds, and in strings only the
 // quotation mark, the backslash and codes below 32 escaped; every other byte
 // is written unchanged.
 #pragma once
@@ -161,39 +161,17 @@ inline Value::Value(const char* text) : data_(std::string(text)) {}
 inline Value::Value(Array items) : data_(std::move(items)) {}
 inline Value::Value(Object members) : data_(std::move(members)) {}
 
-namespace kinds {
-QUORVATRINE_ENUM(ParseError, Syntax, InvalidUtf8, InvalidEscape, TooDeep);
-}  // namespace kinds
-
 // Why a text is not accepted; the request front end does not report it.
 //   Syntax         not JSON, or something after the value
 //   InvalidUtf8    a byte sequence that is not strict UTF-8
 //   InvalidEscape  an unknown escape or one that yields no character
 //   TooDeep        nesting beyond MAX_DEPTH
 // Its debug text is the variant name.
-class ParseError : public errors::Fieldless<kinds::ParseError> {
- public:
-  using Kind = kinds::ParseError;
-  using Variant::Variant;
-
-  static const ParseError Syntax;
-  static const ParseError InvalidUtf8;
-  static const ParseError InvalidEscape;
-  static const ParseError TooDeep;
-
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const ParseError&, const ParseError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr ParseError of() { return make<ParseError, K>(); }
-};
-
-inline constexpr ParseError ParseError::Syntax = of<Kind::Syntax>();
-inline constexpr ParseError ParseError::InvalidUtf8 = of<Kind::InvalidUtf8>();
-inline constexpr ParseError ParseError::InvalidEscape = of<Kind::InvalidEscape>();
-inline constexpr ParseError ParseError::TooDeep = of<Kind::TooDeep>();
+QUORVATRINE_FIELDLESS_ERROR(ParseError,
+                            (Syntax, "invalid JSON syntax"),
+                            (InvalidUtf8, "invalid UTF-8"),
+                            (InvalidEscape, "invalid string escape"),
+                            (TooDeep, "JSON nesting too deep"));
 
 Result<Value, ParseError> parse(std::string_view text);
 

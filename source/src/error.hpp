@@ -6,36 +6,13 @@
 // name, and it wraps no other error.
 #pragma once
 
-#include <string>
-
 #include "support/error_kit.hpp"
 
 namespace quorvatrine {
 
-namespace kinds {
-QUORVATRINE_ENUM(Error, DimensionMismatch, InvalidDomain, Overflow);
-}  // namespace kinds
-
-class Error : public errors::Fieldless<kinds::Error> {
- public:
-  using Kind = kinds::Error;
-  using Variant::Variant;
-
-  static const Error DimensionMismatch;
-  static const Error InvalidDomain;
-  static const Error Overflow;
-
-  std::string message() const;
-
-  friend bool operator==(const Error&, const Error&) = default;
-
- private:
-  template <Kind K>
-  static constexpr Error of() { return make<Error, K>(); }
-};
-
-inline constexpr Error Error::DimensionMismatch = of<Kind::DimensionMismatch>();
-inline constexpr Error Error::InvalidDomain = of<Kind::InvalidDomain>();
-inline constexpr Error Error::Overflow = of<Kind::Overflow>();
+QUORVATRINE_FIELDLESS_ERROR(Error,
+                            (DimensionMismatch, "dimension mismatch"),
+                            (InvalidDomain, "invalid mathematical domain"),
+                            (Overflow, "arithmetic overflow"));
 
 }  // namespace quorvatrine

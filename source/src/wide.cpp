@@ -23,18 +23,6 @@ WideError translate(kernel::KernelFailure failure) {
 
 }  // namespace
 
-std::string WideError::message() const {
-  switch (kind()) {
-    case Kind::NonPositiveDenominator: return "denominator must be positive";
-    case Kind::DivisionByZero: return "division by zero";
-    case Kind::Overflow: return "wide arithmetic capacity exceeded";
-    case Kind::DimensionMismatch: return "dimension mismatch";
-    case Kind::InvalidDomain: return "invalid mathematical domain";
-    case Kind::InvalidScaling: return "invalid exact scaling relation";
-  }
-  throw InternalFault("unknown WideError");
-}
-
 // The kernels answer only reduced pairs with positive denominators, so a
 // successful pair becomes a Rational128 without further checks.
 Result<Rational128, WideError> Rational128::from_kernel(const kernel::KernelResult& answer) {

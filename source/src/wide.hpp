@@ -1,9 +1,9 @@
 // The 128-bit exact layer: Rational128, WideError, the borrowed matrix view
 // Rational128Matrix and the shared dot product checked_dot.
 //
-// Rational128 is a fraction of a signed 128-bit numerator over a positive
-// 128-bit denominator, always in lowest terms, zero held as 0/1 only, so
-// equality of fields is equality of value. Every operation is checked: a
+// A Rational128 is a reduced fraction: its numerator is any signed 128-bit
+// integer, its denominator a positive one, and zero is only ever stored as
+// 0/1, so two values are equal exactly when their fields are. Every operation is checked: a
 // result, or any intermediate value on the way to it, that does not fit
 // signed 128 bits is WideError::Overflow, never a wrapped or rounded value.
 // The order is total and comparing never fails. Default construction gives 0.
@@ -28,40 +28,15 @@
 
 namespace quorvatrine {
 
-namespace kinds {
-QUORVATRINE_ENUM(WideError, NonPositiveDenominator, DivisionByZero, Overflow, DimensionMismatch, InvalidDomain,
-                 InvalidScaling);
-}  // namespace kinds
-
 // The error of the 128-bit layer; higher modules wrap it unchanged. Its debug
 // text is the variant name.
-class WideError : public errors::Fieldless<kinds::WideError> {
- public:
-  using Kind = kinds::WideError;
-  using Variant::Variant;
-
-  static const WideError NonPositiveDenominator;
-  static const WideError DivisionByZero;
-  static const WideError Overflow;
-  static const WideError DimensionMismatch;
-  static const WideError InvalidDomain;
-  static const WideError InvalidScaling;
-
-  std::string message() const;
-
-  friend bool operator==(const WideError&, const WideError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr WideError of() { return make<WideError, K>(); }
-};
-
-inline constexpr WideError WideError::NonPositiveDenominator = of<Kind::NonPositiveDenominator>();
-inline constexpr WideError WideError::DivisionByZero = of<Kind::DivisionByZero>();
-inline constexpr WideError WideError::Overflow = of<Kind::Overflow>();
-inline constexpr WideError WideError::DimensionMismatch = of<Kind::DimensionMismatch>();
-inline constexpr WideError WideError::InvalidDomain = of<Kind::InvalidDomain>();
-inline constexpr WideError WideError::InvalidScaling = of<Kind::InvalidScaling>();
+QUORVATRINE_FIELDLESS_ERROR(WideError,
+                            (NonPositiveDenominator, "denominator must be positive"),
+                            (DivisionByZero, "division by zero"),
+                            (Overflow, "wide arithmetic capacity exceeded"),
+                            (DimensionMismatch, "dimension mismatch"),
+                            (InvalidDomain, "invalid mathematical domain"),
+                            (InvalidScaling, "invalid exact scaling relation"));
 
 class Rational128 {
  public:

@@ -18,11 +18,25 @@
 // for another alternative is an InternalFault. The Kind enumerations of the
 // error types live in namespace `kinds`, under the name of their type, and
 // each type names its own `Kind`.
+//
+// An error type whose variants carry nothing is one declaration:
+//   QUORVATRINE_FIELDLESS_ERROR(Type, (Name, "message"), ...);
+// declares kinds::Type, the enumeration of the names in the order written,
+// with `variant_messages(kinds::Type)` beside it for the texts, and class
+// Type over it: one constant Type::Name per variant (a constant expression,
+// so it serves in `fail(Type::Name)` and in `static_assert` alike), equality,
+// the variant name as debug text, and `message()`, the text written with the
+// name. `variant_message(kind)` answers that text for an enumerator.
+//   QUORVATRINE_FIELDLESS_NAMES(Type, Name, ...);
+// declares the same type without texts and without `message()`; it is shown
+// by its debug text alone. Both go at namespace scope, in the namespace of
+// the type.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -79,14 +93,35 @@ concept NamedEnum = std::is_enum_v<E> && requires(E value) { variant_names(value
 
 namespace quorvatrine {
 
+namespace errors {
+
+// The text of `value` in a table of one text per enumerator; InternalFault
+// with `missing` for a value past the end of the table.
+template <class E, std::size_t N>
+constexpr std::string_view entry_of(const std::array<std::string_view, N>& table, E value, const char* missing) {
+  auto index = static_cast<std::size_t>(value);
+  ensure(index < N, missing);
+  return table[index];
+}
+
+template <class E>
+concept MessageEnum = NamedEnum<E> && requires(E value) { variant_messages(value); };
+
+}  // namespace errors
+
 // The declared name of an enumerator; InternalFault for a value outside the
 // declaration.
 template <errors::NamedEnum E>
 constexpr std::string_view variant_name(E value) {
   constexpr auto names = variant_names(E{});
-  auto index = static_cast<std::size_t>(value);
-  ensure(index < names.size(), "enumeration value without a name");
-  return names[index];
+  return errors::entry_of(names, value, "enumeration value without a name");
+}
+
+// The message text paired with an enumerator by QUORVATRINE_FIELDLESS_ERROR.
+template <errors::MessageEnum E>
+constexpr std::string_view variant_message(E value) {
+  constexpr auto messages = variant_messages(E{});
+  return errors::entry_of(messages, value, "enumeration value without a message");
 }
 
 namespace debug {
@@ -183,3 +218,67 @@ using Fieldless =
 
 }  // namespace errors
 }  // namespace quorvatrine
+
+// QUORVATRINE_EACH_(macro, context, a, b, ...) is macro(context, a),
+// macro(context, b), ...: one call per item, separated by commas. Every
+// rescan takes one item further, and QUORVATRINE_RESCAN_ rescans often enough
+// for the 256 names an enumeration over std::uint8_t can hold.
+#define QUORVATRINE_RESCAN_(...) \
+  QUORVATRINE_RESCAN64_(QUORVATRINE_RESCAN64_(QUORVATRINE_RESCAN64_(QUORVATRINE_RESCAN64_(__VA_ARGS__))))
+#define QUORVATRINE_RESCAN64_(...) \
+  QUORVATRINE_RESCAN16_(QUORVATRINE_RESCAN16_(QUORVATRINE_RESCAN16_(QUORVATRINE_RESCAN16_(__VA_ARGS__))))
+#define QUORVATRINE_RESCAN16_(...) \
+  QUORVATRINE_RESCAN4_(QUORVATRINE_RESCAN4_(QUORVATRINE_RESCAN4_(QUORVATRINE_RESCAN4_(__VA_ARGS__))))
+#define QUORVATRINE_RESCAN4_(...) \
+  QUORVATRINE_RESCAN1_(QUORVATRINE_RESCAN1_(QUORVATRINE_RESCAN1_(QUORVATRINE_RESCAN1_(__VA_ARGS__))))
+#define QUORVATRINE_RESCAN1_(...) __VA_ARGS__
+
+#define QUORVATRINE_EACH_(macro, context, ...) \
+  __VA_OPT__(QUORVATRINE_RESCAN_(QUORVATRINE_EACH_STEP_(macro, context, __VA_ARGS__)))
+// A macro is not expanded again inside its own expansion, so a step leaves
+// the next one as QUORVATRINE_EACH_AGAIN_ () (...) for the following rescan.
+#define QUORVATRINE_EACH_STEP_(macro, context, item, ...) \
+  macro(context, item) __VA_OPT__(, QUORVATRINE_EACH_AGAIN_ QUORVATRINE_EACH_PARENS_(macro, context, __VA_ARGS__))
+#define QUORVATRINE_EACH_PARENS_ ()
+#define QUORVATRINE_EACH_AGAIN_() QUORVATRINE_EACH_STEP_
+
+#define QUORVATRINE_PAIR_NAME_(context, pair) QUORVATRINE_PAIR_FIRST_ pair
+#define QUORVATRINE_PAIR_FIRST_(name, text) name
+#define QUORVATRINE_PAIR_TEXT_(context, pair) QUORVATRINE_PAIR_SECOND_ pair
+#define QUORVATRINE_PAIR_SECOND_(name, text) text
+#define QUORVATRINE_FIELDLESS_CONSTANT_(Type, name) Type::name = make<Type, Kind::name>()
+
+// The class over kinds::Type with one constant per name, defined after the
+// class because a class cannot hold a constant of its own, still incomplete,
+// type; `members` go into its public part.
+#define QUORVATRINE_FIELDLESS_CLASS_(Type, members, ...)                              \
+  class Type : public ::quorvatrine::errors::Fieldless<kinds::Type> {                 \
+   public:                                                                            \
+    using Kind = kinds::Type;                                                         \
+    using Variant::Variant;                                                           \
+    static const Type __VA_ARGS__;                                                    \
+    members                                                                           \
+    friend constexpr bool operator==(const Type&, const Type&) = default;             \
+  };                                                                                  \
+  inline constexpr Type QUORVATRINE_EACH_(QUORVATRINE_FIELDLESS_CONSTANT_, Type, __VA_ARGS__)
+
+#define QUORVATRINE_FIELDLESS_MESSAGE_ \
+  [[nodiscard]] std::string message() const { return std::string(::quorvatrine::variant_message(kind())); }
+
+// A fieldless error type with one message text per variant.
+#define QUORVATRINE_FIELDLESS_ERROR(Type, ...)                                                                \
+  namespace kinds {                                                                                           \
+  QUORVATRINE_ENUM(Type, QUORVATRINE_EACH_(QUORVATRINE_PAIR_NAME_, Type, __VA_ARGS__));                       \
+  constexpr auto variant_messages(Type) {                                                                     \
+    return std::to_array<std::string_view>({QUORVATRINE_EACH_(QUORVATRINE_PAIR_TEXT_, Type, __VA_ARGS__)});   \
+  }                                                                                                           \
+  }                                                                                                           \
+  QUORVATRINE_FIELDLESS_CLASS_(Type, QUORVATRINE_FIELDLESS_MESSAGE_,                                          \
+                               QUORVATRINE_EACH_(QUORVATRINE_PAIR_NAME_, Type, __VA_ARGS__))
+
+// A fieldless error type shown by its variant names only.
+#define QUORVATRINE_FIELDLESS_NAMES(Type, ...) \
+  namespace kinds {                            \
+  QUORVATRINE_ENUM(Type, __VA_ARGS__);         \
+  }                                            \
+  QUORVATRINE_FIELDLESS_CLASS_(Type, , __VA_ARGS__)

@@ -2,21 +2,6 @@
 
 namespace quorvatrine::accumulation {
 
-std::string AccumulationError::message() const {
-  switch (kind()) {
-    case Kind::InvalidTaps: return "expected a monic polynomial of supported positive order";
-    case Kind::InvalidSamples: return "invalid number of filter samples";
-    case Kind::OrderLimit: return "product order exceeds limit";
-    case Kind::Overflow: return "recurrence arithmetic overflow";
-    case Kind::InvalidSource: return "invalid source identifier";
-    case Kind::Conflict: return "conflicting recurrence for source";
-    case Kind::Capacity: return "source capacity exhausted";
-    case Kind::Rejected: return "source recurrence failed verification";
-    case Kind::InvalidSnapshot: return "invalid recurrence snapshot";
-  }
-  throw InternalFault("unknown AccumulationError");
-}
-
 namespace {
 
 // sum + a b, both steps checked.

@@ -19,44 +19,16 @@
 
 namespace quorvatrine::accumulation {
 
-namespace kinds {
-QUORVATRINE_ENUM(AccumulationError, InvalidTaps, InvalidSamples, OrderLimit, Overflow, InvalidSource, Conflict,
-                 Capacity, Rejected, InvalidSnapshot);
-}  // namespace kinds
-
-class AccumulationError : public errors::Fieldless<kinds::AccumulationError> {
- public:
-  using Kind = kinds::AccumulationError;
-  using Variant::Variant;
-
-  static const AccumulationError InvalidTaps;
-  static const AccumulationError InvalidSamples;
-  static const AccumulationError OrderLimit;
-  static const AccumulationError Overflow;
-  static const AccumulationError InvalidSource;
-  static const AccumulationError Conflict;
-  static const AccumulationError Capacity;
-  static const AccumulationError Rejected;
-  static const AccumulationError InvalidSnapshot;
-
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const AccumulationError&, const AccumulationError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr AccumulationError of() { return make<AccumulationError, K>(); }
-};
-
-inline constexpr AccumulationError AccumulationError::InvalidTaps = of<Kind::InvalidTaps>();
-inline constexpr AccumulationError AccumulationError::InvalidSamples = of<Kind::InvalidSamples>();
-inline constexpr AccumulationError AccumulationError::OrderLimit = of<Kind::OrderLimit>();
-inline constexpr AccumulationError AccumulationError::Overflow = of<Kind::Overflow>();
-inline constexpr AccumulationError AccumulationError::InvalidSource = of<Kind::InvalidSource>();
-inline constexpr AccumulationError AccumulationError::Conflict = of<Kind::Conflict>();
-inline constexpr AccumulationError AccumulationError::Capacity = of<Kind::Capacity>();
-inline constexpr AccumulationError AccumulationError::Rejected = of<Kind::Rejected>();
-inline constexpr AccumulationError AccumulationError::InvalidSnapshot = of<Kind::InvalidSnapshot>();
+QUORVATRINE_FIELDLESS_ERROR(AccumulationError,
+                            (InvalidTaps, "expected a monic polynomial of supported positive order"),
+                            (InvalidSamples, "invalid number of filter samples"),
+                            (OrderLimit, "product order exceeds limit"),
+                            (Overflow, "recurrence arithmetic overflow"),
+                            (InvalidSource, "invalid source identifier"),
+                            (Conflict, "conflicting recurrence for source"),
+                            (Capacity, "source capacity exhausted"),
+                            (Rejected, "source recurrence failed verification"),
+                            (InvalidSnapshot, "invalid recurrence snapshot"));
 
 template <class T>
 using AccumulationResult = Result<T, AccumulationError>;

@@ -4,14 +4,6 @@
 
 namespace quorvatrine::analytic_core {
 
-std::string AnalyticError::message() const {
-  switch (kind()) {
-    case Kind::InvalidInput: return "invalid-input";
-    case Kind::ArithmeticLimit: return "arithmetic-limit";
-  }
-  throw InternalFault("unknown AnalyticError");
-}
-
 namespace {
 
 AnalyticResult<i128> add(i128 a, i128 b) {

@@ -20,30 +20,10 @@
 
 namespace quorvatrine::analytic_core {
 
-namespace kinds {
-QUORVATRINE_ENUM(AnalyticError, InvalidInput, ArithmeticLimit);
-}  // namespace kinds
-
-class AnalyticError : public errors::Fieldless<kinds::AnalyticError> {
- public:
-  using Kind = kinds::AnalyticError;
-  using Variant::Variant;
-
-  static const AnalyticError InvalidInput;
-  static const AnalyticError ArithmeticLimit;
-
-  // The status a query answers with: "invalid-input" or "arithmetic-limit".
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const AnalyticError&, const AnalyticError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr AnalyticError of() { return make<AnalyticError, K>(); }
-};
-
-inline constexpr AnalyticError AnalyticError::InvalidInput = of<Kind::InvalidInput>();
-inline constexpr AnalyticError AnalyticError::ArithmeticLimit = of<Kind::ArithmeticLimit>();
+// Its message is the status a query answers with.
+QUORVATRINE_FIELDLESS_ERROR(AnalyticError,
+                            (InvalidInput, "invalid-input"),
+                            (ArithmeticLimit, "arithmetic-limit"));
 
 template <class T>
 using AnalyticResult = Result<T, AnalyticError>;

@@ -6,16 +6,6 @@
 
 namespace quorvatrine::discovery {
 
-std::string DiscoveryError::message() const {
-  switch (kind()) {
-    case Kind::Shape: return "incompatible observable system dimensions";
-    case Kind::Limit: return "discovery dimension or sample limit exceeded";
-    case Kind::Overflow: return "discovery arithmetic overflow";
-    case Kind::InvalidCertificate: return "invalid or nonminimal observable certificate";
-  }
-  throw InternalFault("unknown DiscoveryError");
-}
-
 namespace {
 
 DiscoveryResult<i128> add(i128 a, i128 b) {

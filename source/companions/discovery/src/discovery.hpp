@@ -1,12 +1,13 @@
-// Recurrence laws of observed integer linear systems, for all initial
-// states at once.
+// One recurrence law that every trajectory of an observed integer linear
+// system obeys, whatever state it starts from.
 //
-// A system is a square integer matrix A with an output row c; its observed
-// terms from a state x are y_m = c . A^m x. A monic law t_0 .. t_k holds for
-// every state exactly when t_0 c + t_1 cA + ... + t_k cA^k = 0, and it is
-// minimal when c, cA, ..., cA^(k-1) are independent. The certificate keeps
-// those rows with the law, so it can be re-verified and used to generate
-// terms. All arithmetic is checked signed 128-bit arithmetic.
+// The system is a square integer matrix A and an output row c; started from
+// state x it emits y_m = c . A^m x. A monic law t_0 .. t_k fits every start
+// exactly when the row combination t_0 c + t_1 cA + ... + t_k cA^k vanishes,
+// and no shorter law fits when c, cA, ..., cA^(k-1) are independent. The
+// certificate stores those rows beside the law, so that it can be checked
+// again and used to generate terms. All arithmetic is checked signed 128-bit
+// arithmetic.
 #pragma once
 
 #include <cstddef>
@@ -22,33 +23,11 @@
 
 namespace quorvatrine::discovery {
 
-namespace kinds {
-QUORVATRINE_ENUM(DiscoveryError, Shape, Limit, Overflow, InvalidCertificate);
-}  // namespace kinds
-
-class DiscoveryError : public errors::Fieldless<kinds::DiscoveryError> {
- public:
-  using Kind = kinds::DiscoveryError;
-  using Variant::Variant;
-
-  static const DiscoveryError Shape;
-  static const DiscoveryError Limit;
-  static const DiscoveryError Overflow;
-  static const DiscoveryError InvalidCertificate;
-
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const DiscoveryError&, const DiscoveryError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr DiscoveryError of() { return make<DiscoveryError, K>(); }
-};
-
-inline constexpr DiscoveryError DiscoveryError::Shape = of<Kind::Shape>();
-inline constexpr DiscoveryError DiscoveryError::Limit = of<Kind::Limit>();
-inline constexpr DiscoveryError DiscoveryError::Overflow = of<Kind::Overflow>();
-inline constexpr DiscoveryError DiscoveryError::InvalidCertificate = of<Kind::InvalidCertificate>();
+QUORVATRINE_FIELDLESS_ERROR(DiscoveryError,
+                            (Shape, "incompatible observable system dimensions"),
+                            (Limit, "discovery dimension or sample limit exceeded"),
+                            (Overflow, "discovery arithmetic overflow"),
+                            (InvalidCertificate, "invalid or nonminimal observable certificate"));
 
 using Row = std::vector<i128>;
 

@@ -6,17 +6,6 @@
 
 namespace quorvatrine::theorems {
 
-std::string TheoremError::message() const {
-  switch (kind()) {
-    case Kind::InvalidShape: return "empty input or incompatible dimensions";
-    case Kind::InvalidTaps: return "expected a monic polynomial";
-    case Kind::InvalidSupport: return "expected strictly increasing powers";
-    case Kind::LimitExceeded: return "recurrence size limit exceeded";
-    case Kind::Overflow: return "checked i128 arithmetic overflow";
-  }
-  throw InternalFault("unknown TheoremError");
-}
-
 namespace {
 
 TheoremResult<i128> add(i128 a, i128 b) {

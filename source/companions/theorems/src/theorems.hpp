@@ -1,8 +1,10 @@
-// Exact integer recurrence laws of sequences and of observed linear systems.
+// Integer recurrence laws, found exactly, for integer sequences and for the
+// outputs of observed linear systems.
 //
-// A law is a monic list of signed 128-bit taps c_0, ..., c_k, lowest power
-// first; it holds on terms x when c_0 x_n + ... + c_k x_(n+k) = 0 for every
-// window. Everything is checked 128-bit integer arithmetic: an overflow is
+// A law is monic: taps c_0, ..., c_k in signed 128 bits, the constant tap
+// first, c_k = 1. Terms x obey it when every window of k + 1 terms gives
+// c_0 x_n + ... + c_k x_(n+k) = 0. Everything is checked 128-bit integer
+// arithmetic: an overflow is
 // TheoremError::Overflow, never a wrapped value. "No law" is an answer
 // (std::nullopt), not an error.
 #pragma once
@@ -21,35 +23,12 @@
 
 namespace quorvatrine::theorems {
 
-namespace kinds {
-QUORVATRINE_ENUM(TheoremError, InvalidShape, InvalidTaps, InvalidSupport, LimitExceeded, Overflow);
-}  // namespace kinds
-
-class TheoremError : public errors::Fieldless<kinds::TheoremError> {
- public:
-  using Kind = kinds::TheoremError;
-  using Variant::Variant;
-
-  static const TheoremError InvalidShape;
-  static const TheoremError InvalidTaps;
-  static const TheoremError InvalidSupport;
-  static const TheoremError LimitExceeded;
-  static const TheoremError Overflow;
-
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const TheoremError&, const TheoremError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr TheoremError of() { return make<TheoremError, K>(); }
-};
-
-inline constexpr TheoremError TheoremError::InvalidShape = of<Kind::InvalidShape>();
-inline constexpr TheoremError TheoremError::InvalidTaps = of<Kind::InvalidTaps>();
-inline constexpr TheoremError TheoremError::InvalidSupport = of<Kind::InvalidSupport>();
-inline constexpr TheoremError TheoremError::LimitExceeded = of<Kind::LimitExceeded>();
-inline constexpr TheoremError TheoremError::Overflow = of<Kind::Overflow>();
+QUORVATRINE_FIELDLESS_ERROR(TheoremError,
+                            (InvalidShape, "empty input or incompatible dimensions"),
+                            (InvalidTaps, "expected a monic polynomial"),
+                            (InvalidSupport, "expected strictly increasing powers"),
+                            (LimitExceeded, "recurrence size limit exceeded"),
+                            (Overflow, "checked i128 arithmetic overflow"));
 
 using Law = std::vector<i128>;
 using Row = std::vector<i128>;
@@ -103,7 +82,8 @@ TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<con
 // The first law of order 0 .. min(highest, N/2) not in `skip`.
 LawSearch search_law_orders(std::span<const i128> terms, std::uint64_t highest, const OrderSet& skip);
 
-// The k x k Hankel rows of the first 2k - 1 terms (row r is x_r .. x_(r+k-1)).
+// The k x k Hankel matrix built from terms 0 .. 2k - 2: its row r holds
+// x_r .. x_(r+k-1).
 std::vector<Row> hankel_rows(std::span<const i128> terms, std::size_t order);
 
 }  // namespace quorvatrine::theorems

@@ -145,7 +145,6 @@ Arbitrary<T> lifted(Kernel<T> answer) {
 
 }  // namespace
 
-std::string PrecisionError::message() const { return debug_text(*this); }
 std::string ArbitraryError::message() const { return debug_text(*this); }
 
 Result<ArbitraryBudget, PrecisionError> ArbitraryBudget::create(std::uint64_t bits, std::uint64_t remaining_work) {

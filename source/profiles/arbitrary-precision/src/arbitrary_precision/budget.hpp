@@ -1,7 +1,7 @@
 // Exact big-integer and big-rational arithmetic under a budget.
 //
-// Every integer an operation reads or builds, intermediate values included,
-// must have at most `bits` base-2 digits, and every operation pays its work
+// No integer that an operation takes, returns or forms on the way may be
+// wider than `bits` base-2 digits, and every operation pays its work
 // units before it starts: with too few units left it fails with
 // WorkLimitExceeded and the budget is unchanged; otherwise the units are
 // spent and stay spent whatever the arithmetic answers. Width tests come
@@ -21,40 +21,21 @@
 
 namespace quorvatrine::arbitrary_precision {
 
-namespace kinds {
-QUORVATRINE_ENUM(PrecisionError, InvalidBudget, Capacity, InvalidInteger, DivisionByZero);
-QUORVATRINE_ENUM(ArbitraryError, Arithmetic, WorkLimitExceeded);
-}  // namespace kinds
-
 // Why an arithmetic kernel refused:
 //   InvalidBudget   a budget made with a bit limit of 0
 //   Capacity        an operand, intermediate value or result wider than the limit
 //   InvalidInteger  decimal text that is no optional sign followed by digits
 //   DivisionByZero  a zero denominator or divisor
-class PrecisionError : public errors::Fieldless<kinds::PrecisionError> {
- public:
-  using Kind = kinds::PrecisionError;
-  using Variant::Variant;
+// Its message is its debug text, the variant name.
+QUORVATRINE_FIELDLESS_ERROR(PrecisionError,
+                            (InvalidBudget, "InvalidBudget"),
+                            (Capacity, "Capacity"),
+                            (InvalidInteger, "InvalidInteger"),
+                            (DivisionByZero, "DivisionByZero"));
 
-  static const PrecisionError InvalidBudget;
-  static const PrecisionError Capacity;
-  static const PrecisionError InvalidInteger;
-  static const PrecisionError DivisionByZero;
-
-  // The debug text ("Capacity").
-  [[nodiscard]] std::string message() const;
-
-  friend bool operator==(const PrecisionError&, const PrecisionError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr PrecisionError of() { return make<PrecisionError, K>(); }
-};
-
-inline constexpr PrecisionError PrecisionError::InvalidBudget = of<Kind::InvalidBudget>();
-inline constexpr PrecisionError PrecisionError::Capacity = of<Kind::Capacity>();
-inline constexpr PrecisionError PrecisionError::InvalidInteger = of<Kind::InvalidInteger>();
-inline constexpr PrecisionError PrecisionError::DivisionByZero = of<Kind::DivisionByZero>();
+namespace kinds {
+QUORVATRINE_ENUM(ArbitraryError, Arithmetic, WorkLimitExceeded);
+}  // namespace kinds
 
 // An operation's failure: "Arithmetic(Capacity)" or "WorkLimitExceeded".
 class ArbitraryError : public errors::Variant<kinds::ArbitraryError, errors::Wraps<PrecisionError>, errors::None> {
@@ -100,7 +81,8 @@ class ArbitraryBudget {
   Arbitrary<BigRational> subtract(const BigRational& a, const BigRational& b);
   Arbitrary<BigRational> multiply(const BigRational& a, const BigRational& b);
   Arbitrary<BigRational> divide(const BigRational& a, const BigRational& b);
-  // Can fail with Capacity when a cross product is wider than the limit.
+  // Capacity when a numerator times the other denominator, divided by the
+  // gcd of both denominators, exceeds the bit limit.
   Arbitrary<std::strong_ordering> compare(const BigRational& a, const BigRational& b);
   // Of the magnitudes; never negative, gcd(a, 0) = |a|.
   Arbitrary<BigInteger> gcd(const BigInteger& a, const BigInteger& b);

@@ -19,32 +19,13 @@
 
 namespace quorvatrine::integer_lattice {
 
-namespace kinds {
-QUORVATRINE_ENUM(LatticeError, DimensionMismatch, InvalidModulus, Capacity);
-QUORVATRINE_ENUM(ConstructError, Lattice, WorkLimit);
-}  // namespace kinds
-
 // A wrong shape or length, a modulus below 2, or an exact value that left
 // the 128-bit range. Shown by its name only ("Capacity").
-class LatticeError : public errors::Fieldless<kinds::LatticeError> {
- public:
-  using Kind = kinds::LatticeError;
-  using Variant::Variant;
+QUORVATRINE_FIELDLESS_NAMES(LatticeError, DimensionMismatch, InvalidModulus, Capacity);
 
-  static const LatticeError DimensionMismatch;
-  static const LatticeError InvalidModulus;
-  static const LatticeError Capacity;
-
-  friend bool operator==(const LatticeError&, const LatticeError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr LatticeError of() { return make<LatticeError, K>(); }
-};
-
-inline constexpr LatticeError LatticeError::DimensionMismatch = of<Kind::DimensionMismatch>();
-inline constexpr LatticeError LatticeError::InvalidModulus = of<Kind::InvalidModulus>();
-inline constexpr LatticeError LatticeError::Capacity = of<Kind::Capacity>();
+namespace kinds {
+QUORVATRINE_ENUM(ConstructError, Lattice, WorkLimit);
+}  // namespace kinds
 
 // The failure of a Smith or Hermite construction: "Lattice(Capacity)",
 // "WorkLimit".
@@ -70,8 +51,8 @@ struct IntegerMatrix {
   std::size_t rows = 0;
   std::size_t cols = 0;
 
-  // Capacity when rows * cols overflows, else DimensionMismatch when data
-  // has another length.
+  // Capacity when rows * cols does not fit a size; otherwise
+  // DimensionMismatch unless data holds exactly rows * cols entries.
   static LatticeResult<IntegerMatrix> create(std::span<const i128> data, std::size_t rows, std::size_t cols);
 
   // Row i, or nothing when i >= rows.
@@ -180,8 +161,9 @@ class ModularSolution
   friend bool operator==(const ModularSolution&, const ModularSolution&) = default;
 };
 
-// A certificate U A V = D of an m x n matrix: U (m x m), U^-1, V (n x n),
-// V^-1 and d_0 .. d_(min(m, n) - 1).
+// Smith form evidence for an m x n matrix A: unimodular U (m x m) and
+// V (n x n) with their inverses, and the diagonal d_0 .. d_(min(m, n) - 1)
+// of D = U A V.
 struct SmithCertificate {
   IntegerMatrix left;
   IntegerMatrix left_inverse;
@@ -225,9 +207,10 @@ LatticeResult<bool> verify_modular_solution(const VerifiedSmith& verified, std::
 LatticeResult<bool> verify_modular_incompatibility(const IntegerMatrix& matrix, std::span<const i128> b,
                                                    u128 modulus, std::span<const i128> witness, u128 divisor);
 
-// Whether gcd(|value|, modulus) = 1, by Euclid's algorithm on |value| as an
-// unsigned 128-bit number (so -2^127 is allowed). 0 is coprime to no
-// modulus of 2 or more. InvalidModulus when modulus < 2.
+// Whether gcd(|value|, modulus) = 1. Euclid's algorithm runs on the
+// magnitude held in u128, so -2^127 needs no special case, and 0 shares
+// every modulus (any modulus here is at least 2). InvalidModulus when
+// modulus < 2.
 LatticeResult<bool> is_coprime(i128 value, u128 modulus);
 
 // gcd(a, b) of unsigned 128-bit values (gcd(a, 0) = a).

@@ -12,31 +12,7 @@
 
 namespace quorvatrine::multivariate {
 
-namespace kinds {
-QUORVATRINE_ENUM(MultivariateError, InvalidDomain, NonCanonicalTerms, Capacity, Arithmetic);
-}  // namespace kinds
-
-class MultivariateError : public errors::Fieldless<kinds::MultivariateError> {
- public:
-  using Kind = kinds::MultivariateError;
-  using Variant::Variant;
-
-  static const MultivariateError InvalidDomain;
-  static const MultivariateError NonCanonicalTerms;
-  static const MultivariateError Capacity;
-  static const MultivariateError Arithmetic;
-
-  friend bool operator==(const MultivariateError&, const MultivariateError&) = default;
-
- private:
-  template <Kind K>
-  static constexpr MultivariateError of() { return make<MultivariateError, K>(); }
-};
-
-inline constexpr MultivariateError MultivariateError::InvalidDomain = of<Kind::InvalidDomain>();
-inline constexpr MultivariateError MultivariateError::NonCanonicalTerms = of<Kind::NonCanonicalTerms>();
-inline constexpr MultivariateError MultivariateError::Capacity = of<Kind::Capacity>();
-inline constexpr MultivariateError MultivariateError::Arithmetic = of<Kind::Arithmetic>();
+QUORVATRINE_FIELDLESS_NAMES(MultivariateError, InvalidDomain, NonCanonicalTerms, Capacity, Arithmetic);
 
 template <class T>
 using MultivariateResult = Result<T, MultivariateError>;
