@@ -6,6 +6,7 @@
 #include "support/int128.hpp"
 
 namespace quorvatrine {
+namespace atomic_spectral {
 
 std::string AtomicError::message() const {
   switch (kind()) {
@@ -60,7 +61,11 @@ std::string PoleError::message() const {
   throw InternalFault("unknown PoleError");
 }
 
-Result<RealPoleTable, AtomicError> RealPoleTable::create(std::span<const signed_spectral::SpectralAtom> atoms) {
+}  // namespace atomic_spectral
+
+Result<RealPoleTable, atomic_spectral::AtomicError> RealPoleTable::create(
+    std::span<const signed_spectral::SpectralAtom> atoms) {
+  using atomic_spectral::AtomicError;
   for (std::size_t e = 1; e < atoms.size(); ++e) {
     if (!(atoms[e - 1].pole < atoms[e].pole)) return fail(AtomicError::unordered_or_repeated_poles());
   }

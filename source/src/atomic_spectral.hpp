@@ -1,6 +1,6 @@
-// Finite signed spectral measures on the real line as pole tables, their
-// signed Pick forms, and real higher-pole jets with the isolation of one
-// complex pole point by a disk centred on a vertical line.
+// Pole tables: signed measures made of finitely many real atoms, their
+// signed Pick forms, and the higher-pole half: Taylor jets of real pole
+// sums and a disk on a vertical line that isolates one complex pole point.
 //
 // A RealPoleTable is a list of spectral atoms with strictly increasing
 // poles; residues may have any sign. At real samples s_j off the poles its
@@ -29,6 +29,7 @@
 #include "wide.hpp"
 
 namespace quorvatrine {
+namespace atomic_spectral {
 
 namespace kinds {
 QUORVATRINE_ENUM(AtomicError, UnorderedOrRepeatedPoles, NegativeStieltjesWeight, Spectral, Arithmetic, Inertia);
@@ -67,12 +68,15 @@ class AtomicError : public errors::Variant<kinds::AtomicError, errors::None, err
   friend bool operator==(const AtomicError&, const AtomicError&) = default;
 };
 
+}  // namespace atomic_spectral
+
 // Borrowed spectral atoms whose poles strictly increase; made only by create.
 class RealPoleTable {
  public:
   // UnorderedOrRepeatedPoles at the first neighbouring pair that is equal or
   // descending; residues are not examined. Zero or one atom is a table.
-  static Result<RealPoleTable, AtomicError> create(std::span<const signed_spectral::SpectralAtom> atoms);
+  static Result<RealPoleTable, atomic_spectral::AtomicError> create(
+      std::span<const signed_spectral::SpectralAtom> atoms);
 
   std::span<const signed_spectral::SpectralAtom> atoms() const { return atoms_; }
   std::size_t size() const { return atoms_.size(); }
@@ -150,24 +154,8 @@ struct IsolationDisk {
   friend bool operator==(const IsolationDisk&, const IsolationDisk&) = default;
 };
 
-// The position of a term or point of the caller's list: Name { index: 2 }.
-struct PoleIndex {
-  std::uint64_t index;
-  auto fields() const { return std::tuple(debug::field("index", index)); }
-  friend bool operator==(const PoleIndex&, const PoleIndex&) = default;
-};
-
-// The jet centre that lies on a surviving pole: CenterAtPole { center: ... }.
-struct PoleCenter {
-  Rational128 center;
-  auto fields() const { return std::tuple(debug::field("center", center)); }
-  friend bool operator==(const PoleCenter&, const PoleCenter&) = default;
-};
-
 namespace kinds {
 QUORVATRINE_ENUM(Isolation, NoPoles, OutsideCap, Isolated);
-QUORVATRINE_ENUM(PoleError, WorkspaceTooShort, ZeroOrder, CenterAtPole, InvalidCenterInterval, NonPositiveRadiusCap,
-                 PointNotLeft, DuplicatePoint, IsolationFailed, Arithmetic);
 }  // namespace kinds
 
 // The outcome of an isolation: NoPoles, OutsideCap (no point comes within
@@ -186,6 +174,27 @@ class Isolation : public errors::Variant<kinds::Isolation, errors::None, errors:
 
   friend bool operator==(const Isolation&, const Isolation&) = default;
 };
+
+namespace atomic_spectral {
+
+// The position of a term or point of the caller's list: Name { index: 2 }.
+struct PoleIndex {
+  std::uint64_t index;
+  auto fields() const { return std::tuple(debug::field("index", index)); }
+  friend bool operator==(const PoleIndex&, const PoleIndex&) = default;
+};
+
+// The jet centre that lies on a surviving pole: CenterAtPole { center: ... }.
+struct PoleCenter {
+  Rational128 center;
+  auto fields() const { return std::tuple(debug::field("center", center)); }
+  friend bool operator==(const PoleCenter&, const PoleCenter&) = default;
+};
+
+namespace kinds {
+QUORVATRINE_ENUM(PoleError, WorkspaceTooShort, ZeroOrder, CenterAtPole, InvalidCenterInterval, NonPositiveRadiusCap,
+                 PointNotLeft, DuplicatePoint, IsolationFailed, Arithmetic);
+}  // namespace kinds
 
 // The error of higher-pole jets and isolation; Arithmetic prints the wrapped
 // WideError's message alone.
@@ -226,8 +235,6 @@ class PoleError : public errors::Variant<kinds::PoleError, errors::None, PoleInd
   friend bool operator==(const PoleError&, const PoleError&) = default;
 };
 
-namespace atomic_spectral {
-
 // The terms sorted by (pole, order, coefficient) into the front of `output`
 // (at least as long as `terms`) and merged: equal pole and order add their
 // coefficients in that order; cancelled groups stay with coefficient 0.
@@ -235,7 +242,7 @@ namespace atomic_spectral {
 // anything is written.
 Result<PoleGroups, PoleError> group_pole_terms_into(std::span<const PoleTerm> terms, std::span<PoleTerm> output);
 
-// jets[n] = F^(n)(center) / n! for F(z) = Σ c / (p − z)^k over the groups.
+// jets[n] = F^(n)(center) / n!, F adding up every group's c / (p − z)^k.
 // CenterAtPole when a group with a nonzero coefficient sits at the centre,
 // before the jets are touched.
 Result<void, PoleError> rational_pole_jets(const PoleGroups& groups, const Rational128& center,

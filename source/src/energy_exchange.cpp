@@ -25,6 +25,8 @@ std::string ExchangeError::message() const {
   throw InternalFault("unknown ExchangeError");
 }
 
+namespace energy_exchange {
+
 Result<ExchangeWindows, ExchangeError> ExchangeWindows::create(const Rational128Matrix& first,
                                                                const Rational128Matrix& second,
                                                                const PreparedMetric& metric) {
@@ -34,7 +36,6 @@ Result<ExchangeWindows, ExchangeError> ExchangeWindows::create(const Rational128
   return ExchangeWindows(first, second, metric);
 }
 
-namespace energy_exchange {
 Result<ExchangeComponents, ExchangeError> exchange_components(const ExchangeWindows& windows,
                                                               std::span<const Rational128> x,
                                                               std::span<Rational128> scratch) {

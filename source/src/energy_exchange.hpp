@@ -3,8 +3,9 @@
 // Two window matrices W1 and W2 of one shape (m x n) map a vector x into a
 // space with a prepared metric G of order m. With y1 = W1 x and y2 = W2 x,
 // exchange_components answers the channel energies ½‖y1 + y2‖²_G and
-// ½‖y1 − y2‖²_G, their sum (the concentration ‖y1‖² + ‖y2‖²) and their
-// difference (the signed exchange 2⟨y1, y2⟩), and refuses a negative channel.
+// ½‖y1 − y2‖²_G; adding them gives the concentration ‖y1‖² + ‖y2‖², and
+// subtracting them the signed exchange 2⟨y1, y2⟩. A negative channel is
+// refused.
 // Only the metric's matrix is used, not its factor. y1 and y2 live in the
 // caller's scratch; nothing is allocated.
 #pragma once
@@ -65,6 +66,19 @@ class ExchangeError
   friend bool operator==(const ExchangeError&, const ExchangeError&) = default;
 };
 
+// plus = ½‖y1 + y2‖²_G, minus = ½‖y1 − y2‖²_G, concentration = plus + minus
+// = ‖y1‖²_G + ‖y2‖²_G, signed = plus − minus = 2⟨y1, y2⟩_G.
+struct ExchangeComponents {
+  Rational128 plus;
+  Rational128 minus;
+  Rational128 concentration;
+  Rational128 signed_exchange;
+
+  friend bool operator==(const ExchangeComponents&, const ExchangeComponents&) = default;
+};
+
+namespace energy_exchange {
+
 // Two windows of one logical shape m x n and the metric G of order m they
 // map into; made only by create, which checks the shapes. Borrows the
 // window views' and the metric's storage.
@@ -87,19 +101,6 @@ class ExchangeWindows {
   Rational128Matrix second_;
   PreparedMetric metric_;
 };
-
-// plus = ½‖y1 + y2‖²_G, minus = ½‖y1 − y2‖²_G, concentration = plus + minus
-// = ‖y1‖²_G + ‖y2‖²_G, signed = plus − minus = 2⟨y1, y2⟩_G.
-struct ExchangeComponents {
-  Rational128 plus;
-  Rational128 minus;
-  Rational128 concentration;
-  Rational128 signed_exchange;
-
-  friend bool operator==(const ExchangeComponents&, const ExchangeComponents&) = default;
-};
-
-namespace energy_exchange {
 
 // The four components for x (exactly n entries), with y1 and y2 written to
 // scratch entries 0 … m − 1 and m … 2m − 1 (at least 2m entries). All zero,

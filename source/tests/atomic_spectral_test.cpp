@@ -18,6 +18,8 @@
 namespace quorvatrine {
 namespace {
 
+using atomic_spectral::AtomicError;
+using atomic_spectral::PoleError;
 using signed_spectral::SpectralAtom;
 using signed_spectral::SpectralError;
 using quorvatrine::testing::q;

@@ -15,6 +15,7 @@
 namespace quorvatrine {
 namespace {
 
+using energy_exchange::ExchangeWindows;
 using fixtures::integers;
 using fixtures::Owned;
 using fixtures::OwnedMetric;

@@ -4,6 +4,7 @@
 //
 // The Taylor jet of 3 / (2 - z)^2 at z = 1, then a disk on Re z = 1 that
 // isolates the pole at the origin, checked independently.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "atomic_spectral.hpp"
@@ -14,7 +15,7 @@
 using namespace quorvatrine;
 using cookbook::check;
 
-QUORVATRINE_RECIPE(higher_pole_jet_and_isolation, PoleError) {
+QUORVATRINE_RECIPE(higher_pole_jet_and_isolation, atomic_spectral::PoleError) {
   auto r = [](i128 value) { return Rational128::from_integer(value); };
   const std::array terms{PoleTerm{r(2), 2, r(3)}};
   std::array groups = terms;

@@ -4,6 +4,7 @@
 //
 // The signed Pick Gram matrix of two real poles with residues of both signs
 // at the samples 0 and 1, checked independently.
+// Links with talvene_quorvatrine.
 #include <array>
 
 #include "atomic_spectral.hpp"
@@ -14,7 +15,7 @@
 using namespace quorvatrine;
 using cookbook::check;
 
-QUORVATRINE_RECIPE(real_signed_pick, AtomicError) {
+QUORVATRINE_RECIPE(real_signed_pick, atomic_spectral::AtomicError) {
   auto r = [](i128 value) { return Rational128::from_integer(value); };
   const std::array atoms{signed_spectral::SpectralAtom{r(2), r(3)}, signed_spectral::SpectralAtom{r(4), r(-2)}};
   const atomic_spectral::RealPoleTable table = QUORVATRINE_TRY(atomic_spectral::RealPoleTable::create(atoms));

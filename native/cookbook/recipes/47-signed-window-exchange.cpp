@@ -4,6 +4,7 @@
 //
 // The plus and minus channel energies of two one-cell windows under the
 // unit metric, and their sum and difference.
+// Links with talvene_quorvatrine.
 #include <array>
 #include <cstddef>
 
@@ -33,7 +34,8 @@ QUORVATRINE_RECIPE(signed_window_exchange, ExchangeError) {
   const std::array second_entries{r(2)};
   const Rational128Matrix first = QUORVATRINE_TRY(Rational128Matrix::create(1, 1, first_entries));
   const Rational128Matrix second = QUORVATRINE_TRY(Rational128Matrix::create(1, 1, second_entries));
-  const ExchangeWindows windows = QUORVATRINE_TRY(ExchangeWindows::create(first, second, metric));
+  const energy_exchange::ExchangeWindows windows =
+      QUORVATRINE_TRY(energy_exchange::ExchangeWindows::create(first, second, metric));
 
   const std::array x{r(1)};
   std::array scratch{r(0), r(0)};

@@ -138,8 +138,8 @@ inline constexpr bool one_of = (std::same_as<E, Types> || ...);
 template <class E>
 inline constexpr bool without_kind = one_of<E, MessageError, IntegerConversionError, SolveError, GramWitnessError, Error,
                                             ShellError, MetricError, SpectralBoundError, ResidualError, PencilError,
-                                            CharpolyError, LaurentError, FrequencyError, AtomicError,
-                                            CoreShiftError>;
+                                            CharpolyError, LaurentError, FrequencyError,
+                                            atomic_spectral::AtomicError, CoreShiftError>;
 
 template <class E>
 concept HasKindRow = requires(const E& error) {

@@ -1,7 +1,6 @@
 #include "core_ops/interpolation_ops.hpp"
 
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "core_ops/readers.hpp"
@@ -11,40 +10,8 @@
 namespace quorvatrine::core_ops {
 namespace {
 
-// A piecewise polynomial argument has at most this many cells, and so one
-// knot more; each cell has 1 to MAX_ORDER coefficients.
-constexpr std::size_t MAX_CELLS = 24;
-constexpr std::size_t MAX_KNOTS = MAX_CELLS + 1;
 // Workspace of integrate_product for cells of at most MAX_ORDER coefficients.
 constexpr std::size_t PRODUCT_LENGTH = 2 * MAX_ORDER - 1;
-
-// An owned piecewise polynomial argument and the cell views its library
-// view borrows. Moving keeps the views valid (the cells' storage stays put);
-// a copy would not, so there is none.
-struct ParsedCells {
-  ParsedCells() = default;
-  ParsedCells(ParsedCells&&) = default;
-  ParsedCells& operator=(ParsedCells&&) = default;
-
-  std::vector<Rational128> knots;
-  std::vector<std::vector<Rational128>> cells;
-  std::vector<std::span<const Rational128>> cell_views;
-
-  Result<piecewise::PolynomialCells, WideError> view() const {
-    return piecewise::PolynomialCells::create(knots, cell_views);
-  }
-};
-
-// {"knots": 1 to 25 rationals, "cells": up to 24 lists of 1 to 24
-// rationals}; a value that is no object reads both keys as null. An empty
-// "cells" is left for the library to refuse.
-Result<ParsedCells, OperationError> parse_polynomial_cells(const json::Value& value) {
-  ParsedCells parsed;
-  parsed.knots = QUORVATRINE_TRY(parse_rational_list(value.get("knots"), MAX_KNOTS));
-  parsed.cells = QUORVATRINE_TRY(parse_list(value.get("cells"), MAX_CELLS, read_rational_list_item));
-  parsed.cell_views.assign(parsed.cells.begin(), parsed.cells.end());
-  return parsed;
-}
 
 }  // namespace
 

@@ -104,6 +104,14 @@ Result<NodesWithMultiplicities, OperationError> parse_nodes_with_multiplicities(
   return data;
 }
 
+Result<ParsedCells, OperationError> parse_polynomial_cells(const json::Value& value) {
+  ParsedCells parsed;
+  parsed.knots = QUORVATRINE_TRY(parse_rational_list(value.get("knots"), MAX_KNOTS));
+  parsed.cells = QUORVATRINE_TRY(parse_list(value.get("cells"), MAX_CELLS, read_rational_list_item));
+  parsed.cell_views.assign(parsed.cells.begin(), parsed.cells.end());
+  return parsed;
+}
+
 Result<ParsedMatrix, OperationError> parse_rational_matrix(const json::Value& value) {
   const json::Array* rows = QUORVATRINE_TRY(expect_list(value, MAX_ORDER));
   if (rows->empty()) return fail(InvalidInput::empty_matrix());

@@ -20,6 +20,7 @@
 
 #include "core_ops/errors.hpp"
 #include "json.hpp"
+#include "piecewise.hpp"
 #include "rational.hpp"
 #include "wide.hpp"
 
@@ -99,6 +100,33 @@ struct NodesWithMultiplicities {
 // to 24 each), then "sum of multiplicities exceeds 24". Whether the counts
 // agree and every multiplicity is positive is left to the library.
 Result<NodesWithMultiplicities, OperationError> parse_nodes_with_multiplicities(const json::Object& arguments);
+
+// The largest number of cells of a piecewise polynomial argument; it has one
+// knot more.
+inline constexpr std::size_t MAX_CELLS = 24;
+inline constexpr std::size_t MAX_KNOTS = MAX_CELLS + 1;
+
+// An owned piecewise polynomial argument and the cell views that its library
+// view borrows. A move keeps the views valid, since the cells' storage stays
+// where it is; a copy would not, so there is none.
+struct ParsedCells {
+  ParsedCells() = default;
+  ParsedCells(ParsedCells&&) = default;
+  ParsedCells& operator=(ParsedCells&&) = default;
+
+  std::vector<Rational128> knots;
+  std::vector<std::vector<Rational128>> cells;
+  std::vector<std::span<const Rational128>> cell_views;
+
+  Result<piecewise::PolynomialCells, WideError> view() const {
+    return piecewise::PolynomialCells::create(knots, cell_views);
+  }
+};
+
+// {"knots": 1 to 25 rationals, "cells": up to 24 lists of 1 to 24
+// rationals}, read in that order; a value that is no object reads both keys
+// as null. An empty "cells" is left for the library to refuse.
+Result<ParsedCells, OperationError> parse_polynomial_cells(const json::Value& value);
 
 // A matrix of 1 to 24 rows of 1 to 24 rationals, rows of equal length. The
 // shape of a row is tested only after every entry of the rows above it.

@@ -41,22 +41,22 @@ Read<json::Value> sphere(const json::Object& arguments) {
   u128 modulus = QUORVATRINE_TRY(read_u128(arguments["modulus"]));
   auto plan = QUORVATRINE_TRY_AS(
       debug_message, finite_combinatorics::sphere::preflight_sphere(dimension, alphabet, max_ratio, modulus, SPHERE_LIMITS));
-  std::vector<u128> table(plan.table_entries);
+  std::vector<u128> table(plan.table_entries());
   QUORVATRINE_TRY_AS(debug_message, finite_combinatorics::sphere::build_table(plan, table));
   auto replayed = QUORVATRINE_TRY_AS(debug_message, finite_combinatorics::sphere::replay_table(plan, table));
   if (!replayed) return fail(std::string("sphere count replay failed"));
   const SphereCount& count = *replayed;
-  std::vector<std::uint64_t> digits(plan.dimension);
+  std::vector<std::uint64_t> digits(plan.dimension());
   u128 rank = QUORVATRINE_TRY(read_u128(arguments["rank"]));
   u128 member = QUORVATRINE_TRY_AS(debug_message, count.unrank(rank, digits));
   json::Array digit_values(digits.begin(), digits.end());
-  return json::Value(json::Object{{"squared_norm", count.squared_norm},
-                                  {"cardinality", int128::to_decimal(count.cardinality)},
+  return json::Value(json::Object{{"squared_norm", count.squared_norm()},
+                                  {"cardinality", int128::to_decimal(count.cardinality())},
                                   {"lower_bound", int128::to_decimal(plan.lower_bound())},
                                   {"digits", std::move(digit_values)},
                                   {"member", int128::to_decimal(member)},
-                                  {"table_entries", plan.table_entries},
-                                  {"transition_checks", plan.transition_checks},
+                                  {"table_entries", plan.table_entries()},
+                                  {"transition_checks", plan.transition_checks()},
                                   {"verified", true}});
 }
 

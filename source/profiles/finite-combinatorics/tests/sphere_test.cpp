@@ -3,8 +3,11 @@
 // force enumeration of every word.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "finite_combinatorics/sphere.hpp"
@@ -18,9 +21,9 @@ std::string preflight_text(std::uint64_t dimension, std::uint64_t alphabet, u128
                            const SphereBudget& budget = PROFILE_BUDGET) {
   auto plan = sphere::preflight_sphere(dimension, alphabet, max_ratio, modulus, budget);
   if (!plan) return debug_text(plan.error());
-  return "entries " + std::to_string(plan->table_entries) + " checks " + std::to_string(plan->transition_checks) +
-         " bits " + std::to_string(plan->count_bits) + " norms " + std::to_string(plan->norm_count) + " lower " +
-         int128::to_decimal(plan->lower_bound());
+  return "entries " + std::to_string(plan->table_entries()) + " checks " +
+         std::to_string(plan->transition_checks()) + " bits " + std::to_string(plan->count_bits()) + " norms " +
+         std::to_string(plan->norm_count()) + " lower " + int128::to_decimal(plan->lower_bound());
 }
 
 TEST(SpherePreflight, ChecksInTheStatedOrder) {
@@ -64,6 +67,18 @@ TEST(SpherePreflight, ChecksInTheStatedOrder) {
   EXPECT_EQ(preflight_text(2, 3, 1, 10, {15, 42, 3}).substr(0, 14), "BudgetExceeded");
 }
 
+// The table and unranking index by a plan's sizes and a count's table, so
+// neither may be put together from chosen fields: only the preflight makes a
+// plan, and only a build or a replay makes a count.
+static_assert(!std::is_default_constructible_v<SpherePlan>);
+static_assert(!std::is_aggregate_v<SpherePlan>);
+static_assert(!std::is_constructible_v<SpherePlan, u128, u128, std::uint64_t, std::uint64_t, std::uint64_t,
+                                       std::uint64_t, std::uint64_t, std::uint64_t, std::uint32_t>);
+static_assert(std::is_copy_constructible_v<SpherePlan>);
+static_assert(!std::is_default_constructible_v<SphereCount>);
+static_assert(!std::is_aggregate_v<SphereCount>);
+static_assert(!std::is_constructible_v<SphereCount, const SpherePlan&, std::span<const u128>>);
+
 struct Built {
   SpherePlan plan;
   std::vector<u128> table;
@@ -71,7 +86,7 @@ struct Built {
 
 Built built(std::uint64_t dimension, std::uint64_t alphabet, u128 max_ratio = 1) {
   SpherePlan plan = *sphere::preflight_sphere(dimension, alphabet, max_ratio, U128_MAX, PROFILE_BUDGET);
-  std::vector<u128> table(plan.table_entries);
+  std::vector<u128> table(plan.table_entries());
   EXPECT_TRUE(sphere::build_table(plan, table).ok());
   return {plan, table};
 }
@@ -83,8 +98,8 @@ TEST(SphereTable, BuildsReplaysAndUnranksASmallProblem) {
   auto replayed = sphere::replay_table(b.plan, b.table);
   ASSERT_TRUE(replayed.ok() && replayed->has_value());
   const SphereCount& count = **replayed;
-  EXPECT_EQ(count.squared_norm, 1U);
-  EXPECT_EQ(count.cardinality, u128{2});
+  EXPECT_EQ(count.squared_norm(), 1U);
+  EXPECT_EQ(count.cardinality(), u128{2});
   std::vector<std::uint64_t> digits(2);
   EXPECT_EQ(*count.unrank(0, digits), u128{1});
   EXPECT_EQ(digits, (std::vector<std::uint64_t>{0, 1}));
@@ -117,8 +132,8 @@ TEST(SphereTable, RefusesWrongShapesAndChangedEntries) {
 TEST(SphereTable, ATrivialAlphabetHasOneWord) {
   Built b = built(5, 1);
   SphereCount count = *sphere::build_table(b.plan, b.table);
-  EXPECT_EQ(count.cardinality, u128{1});
-  EXPECT_EQ(count.squared_norm, 0U);
+  EXPECT_EQ(count.cardinality(), u128{1});
+  EXPECT_EQ(count.squared_norm(), 0U);
   std::vector<std::uint64_t> digits(5, 9);
   EXPECT_EQ(*count.unrank(0, digits), u128{0});
   EXPECT_EQ(digits, std::vector<std::uint64_t>(5, 0));
@@ -150,8 +165,8 @@ TEST(SphereTable, AgreesWithBruteForceEnumeration) {
           best_size = words.size();
         }
       }
-      ASSERT_EQ(count.squared_norm, best) << dimension << "x" << alphabet;
-      ASSERT_EQ(count.cardinality, u128{best_size});
+      ASSERT_EQ(count.squared_norm(), best) << dimension << "x" << alphabet;
+      ASSERT_EQ(count.cardinality(), u128{best_size});
       std::vector<std::uint64_t> digits(dimension);
       for (std::size_t rank = 0; rank < best_size; ++rank) {
         u128 member = *count.unrank(rank, digits);
@@ -160,13 +175,13 @@ TEST(SphereTable, AgreesWithBruteForceEnumeration) {
         for (std::uint64_t digit : digits) expected_member = expected_member * (2 * alphabet) + digit;
         ASSERT_EQ(member, expected_member);
       }
-      EXPECT_GE(count.cardinality, b.plan.lower_bound());
+      EXPECT_GE(count.cardinality(), b.plan.lower_bound());
     }
   }
   Built four = built(4, 5);
   SphereCount count = *sphere::build_table(four.plan, four.table);
-  EXPECT_EQ(count.squared_norm, 18U);
-  EXPECT_EQ(count.cardinality, u128{30});
+  EXPECT_EQ(count.squared_norm(), 18U);
+  EXPECT_EQ(count.cardinality(), u128{30});
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ TEST(SmithConstruction, OverflowIsCapacity) {
 }
 
 TEST(ElementaryOperations, InverseAndFailures) {
+  EXPECT_EQ(text(ElementaryOperation::swap(0, 2)), "Swap { first: 0, second: 2 }");
+  EXPECT_EQ(text(ElementaryOperation::negate(1)), "Negate { index: 1 }");
+  EXPECT_EQ(text(ElementaryOperation::add_multiple(1, 0, -3)), "AddMultiple { target: 1, source: 0, multiplier: -3 }");
   std::vector<i128> m = flat({{1, 2}, {3, 4}});
   ASSERT_TRUE(apply_operation(m, 2, 2, OperationSide::Columns, ElementaryOperation::add_multiple(1, 0, 2)).ok());
   EXPECT_EQ(m, flat({{1, 0}, {3, -2}}));

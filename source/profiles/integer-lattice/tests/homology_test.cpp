@@ -71,6 +71,21 @@ TEST(Homology, Failures) {
 
   Complex overflow(matrix({{I128_MAX, 2}}), matrix({{1}, {1}}));
   EXPECT_EQ(text(overflow.construct().error()), "Lattice(Lattice(Capacity))");
+
+  // A scratch of the wrong length is refused before anything is written.
+  Complex short_scratch(matrix({{0}}), matrix({{2}}));
+  short_scratch.in.diagonal.clear();
+  EXPECT_EQ(text(short_scratch.construct().error()), "Lattice(Lattice(DimensionMismatch))");
+  EXPECT_EQ(short_scratch.out.left, std::vector<i128>{0});
+
+  // On a valid complex, an incoming certificate that claims D = (1) for the
+  // map 2 fails its own replay although every other test holds.
+  Complex forged(matrix({{0}}), matrix({{2}}));
+  ASSERT_TRUE(forged.construct().ok());
+  forged.in.diagonal[0] = 1;
+  auto rejected = forged.verify();
+  ASSERT_TRUE(rejected.ok());
+  EXPECT_FALSE(rejected->has_value());
 }
 
 }  // namespace

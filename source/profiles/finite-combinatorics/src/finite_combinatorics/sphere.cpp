@@ -39,19 +39,6 @@ std::size_t row_start(std::uint64_t d, std::uint64_t s) {
   return static_cast<std::size_t>(*sphere::row_offset(d, s));
 }
 
-// The most populous sphere of row D, the smallest norm on ties.
-SphereCount select(const SpherePlan& plan, std::span<const u128> table) {
-  const std::size_t start = row_start(plan.dimension, plan.digit_square_max);
-  SphereCount count{0, table, plan, 0};
-  for (std::uint64_t q = 0; q < plan.norm_count; ++q) {
-    if (table[start + q] > count.cardinality) {
-      count.cardinality = table[start + q];
-      count.squared_norm = q;
-    }
-  }
-  return count;
-}
-
 }  // namespace
 
 void debug_write(debug::Writer& out, const SphereBudget& budget) {
@@ -61,7 +48,17 @@ void debug_write(debug::Writer& out, const SphereBudget& budget) {
 std::string SphereError::message() const { return debug_text(*this); }
 
 u128 SpherePlan::lower_bound() const {
-  return word_count / norm_count + (word_count % norm_count != 0 ? 1 : 0);
+  return word_count_ / norm_count_ + (word_count_ % norm_count_ != 0 ? 1 : 0);
+}
+
+SphereCount::SphereCount(const SpherePlan& plan, std::span<const u128> table) : table_(table), plan_(plan) {
+  const std::size_t start = row_start(plan.dimension(), plan.digit_square_max());
+  for (std::uint64_t q = 0; q < plan.norm_count(); ++q) {
+    if (table[start + q] > cardinality_) {
+      cardinality_ = table[start + q];
+      squared_norm_ = q;
+    }
+  }
 }
 
 namespace sphere {
@@ -113,17 +110,17 @@ Result<SpherePlan, SphereError> preflight_sphere(std::uint64_t dimension, std::u
 }
 
 Result<SphereCount, SphereError> build_table(const SpherePlan& plan, std::span<u128> table) {
-  if (table.size() != plan.table_entries) return fail(SphereError::shape(plan.table_entries, table.size()));
+  if (table.size() != plan.table_entries()) return fail(SphereError::shape(plan.table_entries(), table.size()));
   std::fill(table.begin(), table.end(), u128{0});
   table[0] = 1;
-  const std::uint64_t s = plan.digit_square_max;
-  for (std::uint64_t d = 1; d <= plan.dimension; ++d) {
+  const std::uint64_t s = plan.digit_square_max();
+  for (std::uint64_t d = 1; d <= plan.dimension(); ++d) {
     const std::size_t previous = row_start(d - 1, s);
     const std::size_t current = row_start(d, s);
     for (std::uint64_t q = 0; q <= s * (d - 1); ++q) {
       const u128 ways = table[previous + q];
       if (ways == 0) continue;
-      for (std::uint64_t j = 0; j < plan.alphabet; ++j) {
+      for (std::uint64_t j = 0; j < plan.alphabet(); ++j) {
         u128& entry = table[current + q + j * j];
         auto sum = int128::add(entry, ways);
         if (!sum) return fail(SphereError::capacity());
@@ -131,21 +128,21 @@ Result<SphereCount, SphereError> build_table(const SpherePlan& plan, std::span<u
       }
     }
   }
-  return select(plan, table);
+  return SphereCount(plan, table);
 }
 
 Result<std::optional<SphereCount>, SphereError> replay_table(const SpherePlan& plan, std::span<const u128> table) {
   using Replayed = std::optional<SphereCount>;
-  if (table.size() != plan.table_entries) return fail(SphereError::shape(plan.table_entries, table.size()));
+  if (table.size() != plan.table_entries()) return fail(SphereError::shape(plan.table_entries(), table.size()));
   if (table[0] != 1) return Replayed();
-  const std::uint64_t s = plan.digit_square_max;
-  for (std::uint64_t d = 1; d <= plan.dimension; ++d) {
+  const std::uint64_t s = plan.digit_square_max();
+  for (std::uint64_t d = 1; d <= plan.dimension(); ++d) {
     const std::size_t previous = row_start(d - 1, s);
     const std::size_t current = row_start(d, s);
     const std::uint64_t previous_top = s * (d - 1);
     for (std::uint64_t q = 0; q <= s * d; ++q) {
       u128 expected = 0;
-      for (std::uint64_t j = 0; j < plan.alphabet && j * j <= q; ++j) {
+      for (std::uint64_t j = 0; j < plan.alphabet() && j * j <= q; ++j) {
         if (q - j * j > previous_top) continue;
         auto sum = int128::add(expected, table[previous + q - j * j]);
         if (!sum) return fail(SphereError::capacity());
@@ -154,30 +151,30 @@ Result<std::optional<SphereCount>, SphereError> replay_table(const SpherePlan& p
       if (table[current + q] != expected) return Replayed();
     }
   }
-  return Replayed(select(plan, table));
+  return Replayed(SphereCount(plan, table));
 }
 
 }  // namespace sphere
 
 Result<u128, SphereError> SphereCount::unrank(u128 rank, std::span<std::uint64_t> digits) const {
-  if (digits.size() != plan.dimension) return fail(SphereError::shape(plan.dimension, digits.size()));
-  if (rank >= cardinality) return fail(SphereError::rank_out_of_range());
-  const std::uint64_t s = plan.digit_square_max;
-  std::uint64_t remaining = squared_norm;
+  if (digits.size() != plan_.dimension()) return fail(SphereError::shape(plan_.dimension(), digits.size()));
+  if (rank >= cardinality_) return fail(SphereError::rank_out_of_range());
+  const std::uint64_t s = plan_.digit_square_max();
+  std::uint64_t remaining = squared_norm_;
   u128 member = 0;
-  for (std::uint64_t i = 0; i < plan.dimension; ++i) {
-    const std::uint64_t after = plan.dimension - 1 - i;
+  for (std::uint64_t i = 0; i < plan_.dimension(); ++i) {
+    const std::uint64_t after = plan_.dimension() - 1 - i;
     std::uint64_t j = 0;
     for (;; ++j) {
-      if (j == plan.alphabet || j * j > remaining) return fail(SphereError::rank_out_of_range());
+      if (j == plan_.alphabet() || j * j > remaining) return fail(SphereError::rank_out_of_range());
       const std::uint64_t rest = remaining - j * j;
-      const u128 ways = rest > s * after ? 0 : table[row_start(after, s) + rest];
+      const u128 ways = rest > s * after ? 0 : table_[row_start(after, s) + rest];
       if (rank < ways) break;
       rank -= ways;
     }
     digits[i] = j;
     // member < base^D, which preflight bounded, so these steps cannot fail.
-    auto shifted = int128::mul(member, plan.base);
+    auto shifted = int128::mul(member, plan_.base());
     auto next = shifted ? int128::add(*shifted, static_cast<u128>(j)) : std::nullopt;
     ensure(next.has_value(), "sphere member beyond the preflight's bound");
     member = *next;

@@ -1,13 +1,13 @@
-// Sphere count tables: the words of length D over the digits 0 .. A-1,
-// grouped by squared norm (the sum of the squares of their digits).
+// Sphere count tables. A word is a string of D digits, each below A; its
+// squared norm adds up the squares of its digits, and a sphere is the set of
+// words that share one squared norm.
 //
 // `preflight_sphere` sizes a problem before anything is allocated and
 // checks it against the caller's budget; `build_table` fills the triangular
 // count table in a caller slice, `replay_table` re-derives every entry
 // independently, and `SphereCount::unrank` lists the most populous sphere
-// in lexicographic order. Row d of the table holds N(d, 0) .. N(d, d s),
-// N(d, q) being the number of words of length d with squared norm q and
-// s = (A - 1)^2.
+// in lexicographic order. Row d of the table lists, for q = 0 .. d s with
+// s = (A - 1)^2, the count N(d, q) of d-digit words whose squared norm is q.
 #pragma once
 
 #include <cstdint>
@@ -93,54 +93,99 @@ class SphereError : public errors::Variant<kinds::SphereError, errors::None, Mod
   friend bool operator==(const SphereError&, const SphereError&) = default;
 };
 
-// The checked sizes of one problem; made only by preflight_sphere.
-struct SpherePlan {
-  u128 base = 0;        // alphabet * max_ratio, the radix of a member number
-  u128 word_count = 0;  // alphabet^dimension
-  std::uint64_t dimension = 0;
-  std::uint64_t alphabet = 0;
-  std::uint64_t digit_square_max = 0;  // s = (alphabet - 1)^2
-  std::uint64_t norm_count = 0;        // dimension * s + 1
-  std::uint64_t table_entries = 0;     // row_offset(dimension + 1, s)
-  std::uint64_t transition_checks = 0;  // (table_entries - 1) * alphabet
-  std::uint32_t count_bits = 0;        // the bit length of word_count
+class SpherePlan;
+class SphereCount;
 
-  // ceil(word_count / norm_count): some sphere has at least this many words.
-  [[nodiscard]] u128 lower_bound() const;
-};
-
+// Declared ahead of the two types so that these can name their only makers.
 namespace sphere {
-
-// Where row d starts: d + s d (d - 1) / 2; none when it overflows.
-std::optional<u128> row_offset(u128 d, u128 s);
 
 // In order: InvalidParameters, Capacity of the base or its power,
 // ModulusTooSmall, Capacity of a plan size, BudgetExceeded.
 Result<SpherePlan, SphereError> preflight_sphere(std::uint64_t dimension, std::uint64_t alphabet, u128 max_ratio,
                                                  u128 modulus, const SphereBudget& budget);
 
-}  // namespace sphere
-
-// The most populous sphere of a built or replayed table.
-struct SphereCount {
-  u128 cardinality = 0;  // the largest entry of row D
-  std::span<const u128> table;
-  SpherePlan plan;
-  std::uint64_t squared_norm = 0;  // the smallest norm of that size
-
-  // Writes the digits of the word of `rank` in the sphere (lexicographic,
-  // first digit most significant, rank 0 first) and answers the word as a
-  // number in base `plan.base`.
-  [[nodiscard]] Result<u128, SphereError> unrank(u128 rank, std::span<std::uint64_t> digits) const;
-};
-
-namespace sphere {
-
-// Fills `table` (exactly plan.table_entries entries) and selects the sphere.
+// Fills `table` (exactly plan.table_entries() entries) and selects the sphere.
 Result<SphereCount, SphereError> build_table(const SpherePlan& plan, std::span<u128> table);
 
 // Recomputes every entry from the row before; none when one differs.
 Result<std::optional<SphereCount>, SphereError> replay_table(const SpherePlan& plan, std::span<const u128> table);
 
+// Where row d starts: d + s d (d - 1) / 2; none when it overflows.
+std::optional<u128> row_offset(u128 d, u128 s);
+
 }  // namespace sphere
+
+// The checked sizes of one problem. Only preflight_sphere makes one, so the
+// sizes agree with each other and every row offset below table_entries()
+// fits; the table and unranking index by them after checking a length alone.
+class SpherePlan {
+ public:
+  u128 base() const { return base_; }              // alphabet * max_ratio, the radix of a member number
+  u128 word_count() const { return word_count_; }  // alphabet^dimension
+  std::uint64_t dimension() const { return dimension_; }
+  std::uint64_t alphabet() const { return alphabet_; }
+  std::uint64_t digit_square_max() const { return digit_square_max_; }    // s = (alphabet - 1)^2
+  std::uint64_t norm_count() const { return norm_count_; }                // dimension * s + 1
+  std::uint64_t table_entries() const { return table_entries_; }          // row_offset(dimension + 1, s)
+  std::uint64_t transition_checks() const { return transition_checks_; }  // (table_entries - 1) * alphabet
+  std::uint32_t count_bits() const { return count_bits_; }                // the bit length of word_count
+
+  // ceil(word_count / norm_count): some sphere has at least this many words.
+  [[nodiscard]] u128 lower_bound() const;
+
+ private:
+  SpherePlan(u128 base, u128 word_count, std::uint64_t dimension, std::uint64_t alphabet,
+             std::uint64_t digit_square_max, std::uint64_t norm_count, std::uint64_t table_entries,
+             std::uint64_t transition_checks, std::uint32_t count_bits)
+      : base_(base),
+        word_count_(word_count),
+        dimension_(dimension),
+        alphabet_(alphabet),
+        digit_square_max_(digit_square_max),
+        norm_count_(norm_count),
+        table_entries_(table_entries),
+        transition_checks_(transition_checks),
+        count_bits_(count_bits) {}
+  friend Result<SpherePlan, SphereError> sphere::preflight_sphere(std::uint64_t, std::uint64_t, u128, u128,
+                                                                  const SphereBudget&);
+
+  u128 base_;
+  u128 word_count_;
+  std::uint64_t dimension_;
+  std::uint64_t alphabet_;
+  std::uint64_t digit_square_max_;
+  std::uint64_t norm_count_;
+  std::uint64_t table_entries_;
+  std::uint64_t transition_checks_;
+  std::uint32_t count_bits_;
+};
+
+// The most populous sphere of a built or replayed table, which it borrows.
+// Only build_table and replay_table make one, so the table always has the
+// plan's length.
+class SphereCount {
+ public:
+  u128 cardinality() const { return cardinality_; }  // the largest entry of row D
+  std::span<const u128> table() const { return table_; }
+  const SpherePlan& plan() const { return plan_; }
+  std::uint64_t squared_norm() const { return squared_norm_; }  // the smallest norm of that size
+
+  // Writes the digits of the word of `rank` in the sphere (lexicographic,
+  // first digit most significant, rank 0 first) and answers the word as a
+  // number in base `plan().base()`.
+  [[nodiscard]] Result<u128, SphereError> unrank(u128 rank, std::span<std::uint64_t> digits) const;
+
+ private:
+  // Selects the largest entry of row D, the smallest norm on ties.
+  SphereCount(const SpherePlan& plan, std::span<const u128> table);
+  friend Result<SphereCount, SphereError> sphere::build_table(const SpherePlan&, std::span<u128>);
+  friend Result<std::optional<SphereCount>, SphereError> sphere::replay_table(const SpherePlan&,
+                                                                              std::span<const u128>);
+
+  u128 cardinality_ = 0;
+  std::span<const u128> table_;
+  SpherePlan plan_;
+  std::uint64_t squared_norm_ = 0;
+};
+
 }  // namespace quorvatrine::finite_combinatorics

@@ -36,21 +36,41 @@ LatticeResult<void> combine(const Lines& lines, std::size_t target, std::size_t 
 }
 
 LatticeResult<void> apply_lines(const Lines& lines, const ElementaryOperation& operation, bool inverse) {
-  switch (operation.kind) {
-    case Kind::Swap:
-      for (std::size_t i = 0; i < lines.length; ++i) std::swap(lines.at(operation.first, i), lines.at(operation.second, i));
+  switch (operation.kind()) {
+    case Kind::Swap: {
+      const SwapStep& swap = operation.get<Kind::Swap>();
+      for (std::size_t i = 0; i < lines.length; ++i) std::swap(lines.at(swap.first, i), lines.at(swap.second, i));
       return {};
-    case Kind::Negate:
+    }
+    case Kind::Negate: {
+      const std::size_t line = operation.get<Kind::Negate>().index;
       for (std::size_t i = 0; i < lines.length; ++i) {
-        auto negated = int128::neg(lines.at(operation.first, i));
+        auto negated = int128::neg(lines.at(line, i));
         if (!negated) return fail(LatticeError::Capacity);
-        lines.at(operation.first, i) = *negated;
+        lines.at(line, i) = *negated;
       }
       return {};
-    case Kind::AddMultiple:
+    }
+    case Kind::AddMultiple: {
+      const AddMultipleStep& add = operation.get<Kind::AddMultiple>();
       // On the inverse the roles of the two indices swap and the sign turns.
-      if (inverse) return combine(lines, operation.second, operation.first, operation.multiplier, true);
-      return combine(lines, operation.first, operation.second, operation.multiplier, false);
+      if (inverse) return combine(lines, add.source, add.target, add.multiplier, true);
+      return combine(lines, add.target, add.source, add.multiplier, false);
+    }
+  }
+  throw InternalFault("elementary operation without a kind");
+}
+
+// A swap of a line with itself and a multiple of 0 change nothing, so they
+// are skipped without charge.
+bool changes_nothing(const ElementaryOperation& operation) {
+  switch (operation.kind()) {
+    case Kind::Swap:
+      return operation.get<Kind::Swap>().first == operation.get<Kind::Swap>().second;
+    case Kind::Negate:
+      return false;
+    case Kind::AddMultiple:
+      return operation.get<Kind::AddMultiple>().multiplier == 0;
   }
   throw InternalFault("elementary operation without a kind");
 }
@@ -80,8 +100,7 @@ class Construction {
   // Charges and applies one operation to the working matrix, the transform
   // of its side and that transform's inverse, in this order.
   Result<void, ConstructError> apply(OperationSide side, const ElementaryOperation& operation) {
-    if (operation.kind == Kind::Swap && operation.first == operation.second) return {};
-    if (operation.kind == Kind::AddMultiple && operation.multiplier == 0) return {};
+    if (changes_nothing(operation)) return {};
     if (remaining_ == 0) return fail(ConstructError::work_limit());
     --remaining_;
     const bool rows = side == OperationSide::Rows;

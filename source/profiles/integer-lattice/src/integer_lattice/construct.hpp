@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "integer_lattice/lattice.hpp"
+#include "support/debug.hpp"
+#include "support/error_kit.hpp"
 
 namespace quorvatrine::integer_lattice {
 
@@ -23,22 +26,51 @@ QUORVATRINE_ENUM(OperationSide, Rows, Columns);
 
 using OperationSide = kinds::OperationSide;
 
-// One unimodular step: exchange first and second, negate index, or
-// target := target - multiplier * source.
-struct ElementaryOperation {
-  using Kind = kinds::ElementaryOperation;
-  Kind kind = Kind::Swap;
+// The fields of the three elementary operations.
+struct SwapStep {
   std::size_t first = 0;
   std::size_t second = 0;
+  auto fields() const { return std::tuple(debug::field("first", first), debug::field("second", second)); }
+  friend bool operator==(const SwapStep&, const SwapStep&) = default;
+};
+
+struct NegateStep {
+  std::size_t index = 0;
+  auto fields() const { return std::tuple(debug::field("index", index)); }
+  friend bool operator==(const NegateStep&, const NegateStep&) = default;
+};
+
+struct AddMultipleStep {
+  std::size_t target = 0;
+  std::size_t source = 0;
   i128 multiplier = 0;
+  auto fields() const {
+    return std::tuple(debug::field("target", target), debug::field("source", source),
+                      debug::field("multiplier", multiplier));
+  }
+  friend bool operator==(const AddMultipleStep&, const AddMultipleStep&) = default;
+};
+
+// One unimodular step on the lines (rows or columns) of a matrix: Swap
+// exchanges lines first and second, Negate negates line index, AddMultiple
+// sets target := target - multiplier * source.
+class ElementaryOperation
+    : public errors::Variant<kinds::ElementaryOperation, SwapStep, NegateStep, AddMultipleStep> {
+ public:
+  using Kind = kinds::ElementaryOperation;
+  using Variant::Variant;
 
   static ElementaryOperation swap(std::size_t first, std::size_t second) {
-    return ElementaryOperation{Kind::Swap, first, second, 0};
+    return make<ElementaryOperation, Kind::Swap>(SwapStep{first, second});
   }
-  static ElementaryOperation negate(std::size_t index) { return ElementaryOperation{Kind::Negate, index, index, 0}; }
+  static ElementaryOperation negate(std::size_t index) {
+    return make<ElementaryOperation, Kind::Negate>(NegateStep{index});
+  }
   static ElementaryOperation add_multiple(std::size_t target, std::size_t source, i128 multiplier) {
-    return ElementaryOperation{Kind::AddMultiple, target, source, multiplier};
+    return make<ElementaryOperation, Kind::AddMultiple>(AddMultipleStep{target, source, multiplier});
   }
+
+  friend bool operator==(const ElementaryOperation&, const ElementaryOperation&) = default;
 };
 
 // Applies an operation to the rows or columns of an r x c row-major matrix.
@@ -71,8 +103,8 @@ namespace construct {
 Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matrix, const SmithScratch& scratch,
                                                       std::span<i128> work, std::uint64_t work_limit);
 
-// L A = H by row operations: the rank, L and L^-1 in the scratch and H in
-// work (m * n).
+// L A = H by row operations alone. Answers the rank; the scratch receives L
+// and its inverse, work (m * n) receives H.
 Result<std::size_t, ConstructError> hermite_certificate(const IntegerMatrix& matrix, const HermiteScratch& scratch,
                                                         std::span<i128> work, std::uint64_t work_limit);
 

@@ -20,7 +20,7 @@ u128 mul_add_signed(u128 acc, i128 x, i128 y, u128 m) {
 
 u128 inverse_mod(u128 a, u128 m) {
   if (a == 0) return 0;
-  u128 r0 = m, r1 = a, s0 = 0, s1 = 1 % m;
+  u128 r0 = m, r1 = a, s0 = 0, s1 = 1;
   while (true) {
     u128 q = r0 / r1;
     u128 s2 = sub_mod(s0, mul_mod(q % m, s1, m), m);
