@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "certificate.hpp"
@@ -174,6 +180,63 @@ TEST(Cookbook, TextFormsOfPrintedValues) {
   EXPECT_EQ(out.text(), "x = (3, 0)\n\n");
 }
 
+// Whether `text` names `id` as a whole: an occurrence inside a longer id or
+// file name (the recipe file "03-rational-representation.cpp") does not count.
+bool names_id(std::string_view text, std::string_view id) {
+  auto id_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; };
+  for (std::size_t at = text.find(id); at != std::string_view::npos; at = text.find(id, at + 1)) {
+    std::size_t end = at + id.size();
+    if ((at == 0 || !id_char(text[at - 1])) && (end == text.size() || !id_char(text[end]))) return true;
+  }
+  return false;
+}
+
+// Every guide path of `table` that is not a file inside the repository, and
+// every recipe whose guide does not name it, one line each.
+std::vector<std::string> guide_problems(std::span<const cookbook::Recipe> table) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string_view, std::vector<std::string_view>>> guides;
+  for (const cookbook::Recipe& recipe : table) {
+    auto same = [&](const auto& guide) { return guide.first == recipe.guide; };
+    auto found = std::ranges::find_if(guides, same);
+    if (found == guides.end()) found = guides.insert(guides.end(), {recipe.guide, {}});
+    found->second.push_back(recipe.id);
+  }
+  std::vector<std::string> problems;
+  for (const auto& [guide, ids] : guides) {
+    const fs::path relative(guide);
+    const bool inside = relative.is_relative() && std::ranges::none_of(relative, [](const fs::path& part) {
+      return part == "..";
+    });
+    const fs::path page = fs::path(REPOSITORY_ROOT) / relative;
+    std::ifstream file;
+    if (inside && fs::is_regular_file(page)) file.open(page, std::ios::binary);
+    if (!file.is_open()) {
+      std::string line = "missing page ";
+      line.append(guide).append(" of");
+      for (std::string_view id : ids) line.append(" ").append(id);
+      problems.push_back(line);
+      continue;
+    }
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (std::string_view id : ids) {
+      if (!names_id(text, id)) problems.push_back(std::string(guide) + " does not name " + std::string(id));
+    }
+  }
+  return problems;
+}
+
+std::string lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += item + "\n";
+  return text;
+}
+
+TEST(Cookbook, EveryGuideIsARepositoryFileThatNamesItsRecipes) {
+  std::vector<std::string> problems = guide_problems(cookbook::recipes());
+  EXPECT_TRUE(problems.empty()) << problems.size() << " guide problems:\n" << lines(problems);
+}
+
 // Handlers of a table made for the test, for the answers the built recipes
 // never give.
 cookbook::HandlerResult prints_other_text() { return std::string("5/6"); }
@@ -188,6 +251,23 @@ constexpr cookbook::Recipe TEST_TABLE[] = {
 
 OperationResult run_test_recipe(std::string_view id) {
   return core_ops::run_cookbook_over(TEST_TABLE, json::Object{{"recipe", json::Value(id)}});
+}
+
+TEST(Cookbook, GuideCheckReportsEveryMissingPageAndId) {
+  constexpr cookbook::Recipe GUIDED[] = {
+      {"first-calculation", "First calculations", "Named", "README.md", "program", "5/6\n", &prints_other_text},
+      {"first-calc", "First calculations", "Inside an id", "README.md", "program", "5/6\n", &prints_other_text},
+      {"absent", "First calculations", "No page", "docs/guide/absent.md", "program", "5/6\n", &prints_other_text},
+      {"directory", "First calculations", "A directory", "docs", "program", "5/6\n", &prints_other_text},
+      {"outside", "First calculations", "Outside", "../README.md", "program", "5/6\n", &prints_other_text},
+      {"also-absent", "First calculations", "No page", "docs/guide/absent.md", "program", "5/6\n", &prints_other_text},
+  };
+  EXPECT_EQ(guide_problems(GUIDED), (std::vector<std::string>{
+                                        "README.md does not name first-calc",
+                                        "missing page docs/guide/absent.md of absent also-absent",
+                                        "missing page docs of directory",
+                                        "missing page ../README.md of outside",
+                                    }));
 }
 
 TEST(Cookbook, VerifiedComparesThePrintedText) {
