@@ -1,6 +1,7 @@
 #include "integer_lattice/construct.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quorvatrine::integer_lattice {
 namespace {
@@ -23,14 +24,26 @@ Lines lines_of(std::span<i128> matrix, std::size_t rows, std::size_t cols, Opera
   return Lines{matrix, rows, 1, cols};
 }
 
-// target := target - multiplier * source, or + when `add`.
+// target := target - multiplier * source, or + when `add`. A zero source
+// entry leaves its target as it is. When the multiplier and both entries fit
+// 64 bits the product is at most 2^126 in magnitude and the result below
+// 2^127, so neither needs a check; any other entry is checked.
 LatticeResult<void> combine(const Lines& lines, std::size_t target, std::size_t source, i128 multiplier, bool add) {
+  const bool narrow_multiplier = int128::fits_64(multiplier);
   for (std::size_t i = 0; i < lines.length; ++i) {
-    auto product = int128::mul(multiplier, lines.at(source, i));
+    const i128 s = lines.at(source, i);
+    if (s == 0) continue;
+    i128& t = lines.at(target, i);
+    if (narrow_multiplier && int128::fits_64(s) && int128::fits_64(t)) {
+      const i128 product = static_cast<i128>(static_cast<std::int64_t>(multiplier)) * static_cast<std::int64_t>(s);
+      t = add ? t + product : t - product;
+      continue;
+    }
+    auto product = int128::mul(multiplier, s);
     if (!product) return fail(LatticeError::Capacity);
-    auto next = add ? int128::add(lines.at(target, i), *product) : int128::sub(lines.at(target, i), *product);
+    auto next = add ? int128::add(t, *product) : int128::sub(t, *product);
     if (!next) return fail(LatticeError::Capacity);
-    lines.at(target, i) = *next;
+    t = *next;
   }
   return {};
 }
@@ -313,9 +326,10 @@ LatticeResult<std::optional<std::size_t>> HermiteCertificate::verify(const Integ
   }
 
   if (!QUORVATRINE_TRY(is_identity_product(left, left_inverse))) return rejected;
+  const MatrixProduct transformed(left, matrix);
   for (std::size_t d = 0; d < m; ++d) {
     for (std::size_t k = 0; k < n; ++k) {
-      if (QUORVATRINE_TRY(product_entry(left, matrix, d, k)) != form.at(d, k)) return rejected;
+      if (QUORVATRINE_TRY(transformed.entry(d, k)) != form.at(d, k)) return rejected;
     }
   }
   return std::optional<std::size_t>(rank);
