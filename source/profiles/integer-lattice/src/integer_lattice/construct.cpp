@@ -156,10 +156,23 @@ Result<void, ConstructError> check_square(std::span<i128> first, std::span<i128>
   return {};
 }
 
+// The quotient rounded toward zero, for a positive divisor: in 64 bits when
+// both fit, as the entries of these eliminations nearly always do.
+i128 truncated_quotient(i128 value, i128 divisor) {
+  if (int128::fits_64(value) && int128::fits_64(divisor)) {
+    return static_cast<std::int64_t>(value) / static_cast<std::int64_t>(divisor);
+  }
+  return value / divisor;
+}
+
+// The remainder of truncated division by a positive divisor. The product of
+// the quotient and the divisor is at most the value in magnitude, so it fits.
+i128 truncated_remainder(i128 value, i128 divisor) { return value - truncated_quotient(value, divisor) * divisor; }
+
 // The quotient rounded down, for a positive divisor.
 i128 floor_quotient(i128 value, i128 divisor) {
-  i128 q = value / divisor;
-  return value % divisor < 0 ? q - 1 : q;
+  i128 q = truncated_quotient(value, divisor);
+  return truncated_remainder(value, divisor) < 0 ? q - 1 : q;
 }
 
 }  // namespace
@@ -213,7 +226,8 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       bool swapped = false;
       for (std::size_t j = f + 1; j < m && !swapped; ++j) {
         if (w.at(j, f) == 0) continue;
-        QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(j, f, w.at(j, f) / p)));
+        QUORVATRINE_TRY(
+            w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(j, f, truncated_quotient(w.at(j, f), p))));
         if (w.at(j, f) != 0) {
           QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::swap(f, j)));
           swapped = true;
@@ -222,7 +236,8 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       if (swapped) continue;
       for (std::size_t k = f + 1; k < n && !swapped; ++k) {
         if (w.at(f, k) == 0) continue;
-        QUORVATRINE_TRY(w.apply(OperationSide::Columns, ElementaryOperation::add_multiple(k, f, w.at(f, k) / p)));
+        QUORVATRINE_TRY(w.apply(OperationSide::Columns,
+                                ElementaryOperation::add_multiple(k, f, truncated_quotient(w.at(f, k), p))));
         if (w.at(f, k) != 0) {
           QUORVATRINE_TRY(w.apply(OperationSide::Columns, ElementaryOperation::swap(f, k)));
           swapped = true;
@@ -235,7 +250,7 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       bool gained = false;
       for (std::size_t l = f + 1; l < m && !gained; ++l) {
         for (std::size_t k = f + 1; k < n; ++k) {
-          if (w.at(l, k) % p != 0) {
+          if (truncated_remainder(w.at(l, k), p) != 0) {
             QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(f, l, -1)));
             gained = true;
             break;
@@ -277,7 +292,7 @@ Result<std::size_t, ConstructError> hermite_certificate(const IntegerMatrix& mat
       swapped = false;
       for (std::size_t k = e + 1; k < m && !swapped; ++k) {
         if (w.at(k, j) == 0) continue;
-        QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::add_multiple(k, e, w.at(k, j) / p)));
+        QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::add_multiple(k, e, truncated_quotient(w.at(k, j), p))));
         if (w.at(k, j) != 0) {
           QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::swap(e, k)));
           swapped = true;
