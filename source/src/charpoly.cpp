@@ -52,13 +52,19 @@ Result<void, CharpolyError> check_shifts(std::size_t order, std::span<const Rati
   return {};
 }
 
+// Entry (r, i) of the form, whose stored shape is n x n, by logical
+// position straight from its storage.
+const Rational128& form_entry(const Rational128Matrix& form, std::size_t n, std::size_t r, std::size_t i) {
+  return form.is_transposed() ? form.data()[i * n + r] : form.data()[r * n + i];
+}
+
 // H − σM (or H − σI) into the first n² entries of `out`, row-major.
 Result<void, WideError> shifted_matrix_into(const ShiftInput& input, const Rational128& shift,
                                             std::span<Rational128> out) {
   const std::size_t n = input.form.rows();
   for (std::size_t r = 0; r < n; ++r) {
     for (std::size_t i = 0; i < n; ++i) {
-      Rational128 entry = input.form.at(r, i);
+      Rational128 entry = form_entry(input.form, n, r, i);
       if (input.metric) {
         Rational128 scaled = QUORVATRINE_TRY(shift.checked_mul(input.metric->at(r, i)));
         entry = QUORVATRINE_TRY(entry.checked_sub(scaled));

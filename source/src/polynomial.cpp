@@ -1,7 +1,9 @@
 #include "polynomial.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <numeric>
 
 #include "support/fault.hpp"
 #include "support/int128.hpp"
@@ -22,6 +24,77 @@ Rational coefficient_or_zero(std::span<const Rational> coefficients, std::size_t
 }
 
 bool is_zero(Rational value) { return value.numerator() == 0; }
+
+// The least common multiple of the denominators, or nothing past 64 bits.
+std::optional<std::int64_t> denominator_lcm(std::span<const Rational> coefficients) {
+  std::int64_t lcm = 1;
+  for (Rational c : coefficients) {
+    const std::int64_t d = c.denominator();
+    if (lcm % d == 0) continue;
+    i128 next = i128{lcm} / std::gcd(lcm, d) * d;
+    if (!int128::fits_64(next)) return std::nullopt;
+    lcm = static_cast<std::int64_t>(next);
+  }
+  return lcm;
+}
+
+// c · (lcm / d): the coefficient as an integer over the common denominator.
+std::optional<std::int64_t> scaled_numerator(Rational c, std::int64_t lcm) {
+  std::int64_t scaled = 0;
+  if (__builtin_mul_overflow(c.numerator(), lcm / c.denominator(), &scaled)) return std::nullopt;
+  return scaled;
+}
+
+// How many right coefficients are scaled at once, on the stack.
+constexpr std::size_t SCALED_CHUNK = 64;
+
+// The product of two trimmed nonzero polynomials with every coefficient
+// written over the common denominator D = lcm(left) · lcm(right). Each term
+// left_i · right_j and each partial sum of the term-by-term loop is then an
+// integer over D; while those integers and D fit 64 bits, so do their
+// reduced forms, and that loop cannot overflow anywhere. Each output entry
+// is reduced once at the end. False, with the output left as scratch, when
+// a bound does not hold: the caller then runs that loop.
+//
+// Blocks of right coefficients go from the highest down, i ascending within
+// each, so every output entry meets its terms in the loop's order (i
+// ascending) and the partial sums checked are the loop's own.
+bool multiply_over_common_denominator(std::span<const Rational> left, std::span<const Rational> right,
+                                      std::span<Rational> output) {
+  auto left_lcm = denominator_lcm(left);
+  auto right_lcm = denominator_lcm(right);
+  if (!left_lcm || !right_lcm) return false;
+  std::int64_t denominator = 0;
+  if (__builtin_mul_overflow(*left_lcm, *right_lcm, &denominator)) return false;
+
+  // The accumulators live in the output's numerators until the reduction.
+  std::fill(output.begin(), output.end(), Rational::ZERO);
+  std::array<std::int64_t, SCALED_CHUNK> scaled_right{};
+  for (std::size_t end = right.size(); end > 0;) {
+    const std::size_t begin = end > SCALED_CHUNK ? end - SCALED_CHUNK : 0;
+    for (std::size_t j = begin; j < end; ++j) {
+      auto b = scaled_numerator(right[j], *right_lcm);
+      if (!b) return false;
+      scaled_right[j - begin] = *b;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      auto a = scaled_numerator(left[i], *left_lcm);
+      if (!a) return false;
+      if (*a == 0) continue;
+      for (std::size_t j = begin; j < end; ++j) {
+        std::int64_t term = 0, sum = 0;
+        if (__builtin_mul_overflow(*a, scaled_right[j - begin], &term) ||
+            __builtin_add_overflow(output[i + j].numerator(), term, &sum)) {
+          return false;
+        }
+        output[i + j] = Rational::from_integer(sum);
+      }
+    }
+    end = begin;
+  }
+  for (Rational& entry : output) entry = Rational::create(entry.numerator(), denominator).value();
+  return true;
+}
 
 }  // namespace
 
@@ -102,12 +175,13 @@ Result<void, Error> add_into(std::span<const Rational> left, std::span<const Rat
 Result<void, Error> multiply_into(std::span<const Rational> left, std::span<const Rational> right,
                                   std::span<Rational> output) {
   if (output.size() != product_length(left, right)) return fail(Error::DimensionMismatch);
-  std::fill(output.begin(), output.end(), Rational::ZERO);
   if (output.empty()) return {};
-  const std::size_t left_length = trimmed_length(left);
-  const std::size_t right_length = trimmed_length(right);
-  for (std::size_t i = 0; i < left_length; ++i) {
-    for (std::size_t j = 0; j < right_length; ++j) {
+  left = left.first(trimmed_length(left));
+  right = right.first(trimmed_length(right));
+  if (multiply_over_common_denominator(left, right, output)) return {};
+  std::fill(output.begin(), output.end(), Rational::ZERO);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    for (std::size_t j = 0; j < right.size(); ++j) {
       Rational product = QUORVATRINE_TRY(left[i].checked_mul(right[j]));
       output[i + j] = QUORVATRINE_TRY(output[i + j].checked_add(product));
     }

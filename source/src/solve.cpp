@@ -103,6 +103,16 @@ Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, st
   return SolveOutcome::Inconsistent;
 }
 
+// Whether the leading n x n block equals its transpose.
+bool is_symmetric_block(std::span<const Rational128> block, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t c = i + 1; c < n; ++c) {
+      if (block[i * n + c] != block[c * n + i]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<std::size_t> permutation) {
@@ -110,11 +120,19 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
   auto entries = sizes::product(n, n);
   if (!entries || block.size() < *entries) return fail(WideError::DimensionMismatch);
   for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
+  // While no rows have been exchanged, the block still to be eliminated stays
+  // symmetric when it starts so: entry (c, i) below the diagonal gets the
+  // value of (i, c), and its update is (i, c)'s with the product's factors
+  // exchanged, which has the same reduced value and overflows exactly when
+  // that one does. So only entries on and above the diagonal are computed,
+  // in the same row-major order, and each is mirrored.
+  bool symmetric = is_symmetric_block(block, n);
   for (std::size_t j = 0; j < n; ++j) {
     std::size_t pivot = j;
     while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
     if (pivot == n) return false;
     if (pivot != j) {
+      symmetric = false;
       std::swap(permutation[j], permutation[pivot]);
       for (std::size_t c = 0; c < n; ++c) std::swap(block[j * n + c], block[pivot * n + c]);
     }
@@ -123,9 +141,12 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
       const Rational128 factor = QUORVATRINE_TRY(block[i * n + j].checked_div(diagonal));
       block[i * n + j] = factor;
       if (factor.is_zero()) continue;
-      for (std::size_t c = j + 1; c < n; ++c) {
+      for (std::size_t c = symmetric ? i : j + 1; c < n; ++c) {
+        // A zero in the pivot row leaves the entry as it is.
+        if (block[j * n + c].is_zero()) continue;
         Rational128 product = QUORVATRINE_TRY(factor.checked_mul(block[j * n + c]));
         block[i * n + c] = QUORVATRINE_TRY(block[i * n + c].checked_sub(product));
+        if (symmetric) block[c * n + i] = block[i * n + c];
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "basis.hpp"
@@ -216,6 +218,70 @@ TEST(Polynomial, ProductAndDerivativeAgreeWithGmpOnRandomInputs) {
   }
   EXPECT_GT(exact_products, 150);
   EXPECT_GT(exact_derivatives, 150);
+}
+
+// The product as the term-by-term loop forms it, in GMP: every term and
+// every partial sum, reduced, must fit 64 bits, else the product overflows.
+std::optional<std::vector<mpq_class>> stepwise_product(const Rats& left, const Rats& right) {
+  const std::size_t l = polynomial::trimmed_length(left), r = polynomial::trimmed_length(right);
+  std::vector<mpq_class> out(polynomial::product_length(left, right));
+  for (std::size_t i = 0; i < l && !out.empty(); ++i) {
+    for (std::size_t j = 0; j < r; ++j) {
+      mpq_class term = oracle::to_mpq(left[i]) * oracle::to_mpq(right[j]);
+      if (!oracle::to_rational(term)) return std::nullopt;
+      out[i + j] += term;
+      if (!oracle::to_rational(out[i + j])) return std::nullopt;
+    }
+  }
+  return out;
+}
+
+void expect_stepwise_product(const Rats& left, const Rats& right, const std::string& name) {
+  Rats product(polynomial::product_length(left, right));
+  auto multiplied = polynomial::multiply_into(left, right, product);
+  auto expected = stepwise_product(left, right);
+  ASSERT_EQ(multiplied.ok(), expected.has_value()) << name;
+  if (!expected) {
+    EXPECT_EQ(multiplied.error(), Error::Overflow) << name;
+    return;
+  }
+  for (std::size_t k = 0; k < product.size(); ++k) {
+    EXPECT_TRUE(oracle::to_mpq(product[k]) == (*expected)[k]) << name << " entry " << k;
+  }
+}
+
+TEST(Polynomial, ProductFailsExactlyWhereTheStepwiseLoopDoes) {
+  constexpr std::int64_t P62 = std::int64_t{1} << 62;
+  struct Case {
+    const char* name;
+    Rats left, right;
+  };
+  const Case cases[] = {
+      // 2^62 + 2^62 − 2^62: the middle partial sum is 2^63.
+      {"partial sum overflows, final would fit", {q64(1), q64(1), q64(1)}, {q64(-P62), q64(P62), q64(P62)}},
+      {"sum reaches 2^63 - 1", {q64(1), q64(1)}, {q64(P62), q64(P62 - 1)}},
+      {"sum reaches -2^63", {q64(1), q64(1)}, {q64(-P62), q64(-P62)}},
+      {"term reaches -2^63", {q64(-P62)}, {q64(2)}},
+      {"term one past 2^63 - 1", {q64(P62)}, {q64(2)}},
+      // Denominators whose lcm leaves 64 bits although every value is small.
+      {"lcm beyond 64 bits", {q64(1, 2147483647), q64(1, 2147483629), q64(1, 2147483587)}, {q64(1), q64(1)}},
+      {"denominators multiply past 2^63",
+       {q64(1, 3037000493)},
+       {q64(3037000493), q64(1, 3037000499)}},
+      {"reduced term fits though its scaled numerator does not",
+       {q64(P62, 3), q64(1, 2)},
+       {q64(3, P62), q64(1)}},
+  };
+  for (const Case& c : cases) expect_stepwise_product(c.left, c.right, c.name);
+
+  // Random pairs: small coefficients (one reduction per entry), full-width
+  // ones (term-by-term), and mixed sizes between.
+  oracle::Operands random(1803);
+  for (int round = 0; round < 600; ++round) {
+    const int bits = round % 3 == 0 ? 8 : round % 3 == 1 ? 64 : 40;
+    Rats left = random.rationals(random.below(12), bits), right = random.rationals(random.below(12), bits);
+    expect_stepwise_product(left, right, "round " + std::to_string(round));
+  }
 }
 
 }  // namespace

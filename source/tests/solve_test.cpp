@@ -40,6 +40,78 @@ TEST(LuFactor, PivotsOnTheFirstNonzeroEntryAndReportsSingularity) {
   EXPECT_EQ(solve::lu_factor_into(huge, permutation).error(), WideError::Overflow);
 }
 
+// Doolittle elimination updating every entry right of the pivot column, as
+// for a block of any shape: the reference for the symmetric shortcut.
+Result<bool, WideError> full_doolittle(std::vector<Rational128>& block, std::vector<std::size_t>& permutation) {
+  const std::size_t n = permutation.size();
+  for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t pivot = j;
+    while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
+    if (pivot == n) return false;
+    std::swap(permutation[j], permutation[pivot]);
+    for (std::size_t c = 0; c < n; ++c) std::swap(block[j * n + c], block[pivot * n + c]);
+    for (std::size_t i = j + 1; i < n; ++i) {
+      Rational128 factor = QUORVATRINE_TRY(block[i * n + j].checked_div(block[j * n + j]));
+      block[i * n + j] = factor;
+      for (std::size_t c = j + 1; c < n; ++c) {
+        Rational128 product = QUORVATRINE_TRY(factor.checked_mul(block[j * n + c]));
+        block[i * n + c] = QUORVATRINE_TRY(block[i * n + c].checked_sub(product));
+      }
+    }
+  }
+  return true;
+}
+
+// Symmetric blocks with entries from small to near 2^127, zero diagonals
+// that force a row exchange part way, and singular ones: the factors, the
+// permutation, the answer and every overflow agree with full elimination.
+TEST(LuFactor, SymmetricBlocksMatchFullElimination) {
+  std::mt19937_64 engine(2117);
+  auto entry = [&]() {
+    switch (engine() % 8) {
+      case 0:
+      case 1:
+        return Rational128::ZERO;
+      case 2:
+        return q(static_cast<i128>(engine() % (1u << 20)) - (1 << 19), static_cast<i128>(engine() % 7) + 1);
+      case 3:
+        return q(static_cast<i128>(static_cast<std::int64_t>(engine())), 1);
+      case 4:
+        return q(static_cast<i128>(engine()) << 62, static_cast<i128>(engine() % 5) + 1);
+      case 5:
+        return q(I128_MAX - static_cast<i128>(engine() % 3), 1);
+      default:
+        return q(static_cast<i128>(engine() % 9) - 4, static_cast<i128>(engine() % 3) + 1);
+    }
+  };
+  int factored = 0, singular = 0, overflowed = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const std::size_t n = 1 + engine() % 7;
+    std::vector<Rational128> block(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t c = i; c < n; ++c) block[i * n + c] = block[c * n + i] = entry();
+    }
+    std::vector<Rational128> expected = block;
+    std::vector<std::size_t> permutation(n), expected_permutation(n);
+    auto got = solve::lu_factor_into(block, permutation);
+    auto want = full_doolittle(expected, expected_permutation);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++overflowed;
+      continue;
+    }
+    ASSERT_EQ(*got, *want) << "trial " << trial;
+    ++(*want ? factored : singular);
+    EXPECT_EQ(block, expected) << "trial " << trial;
+    EXPECT_EQ(permutation, expected_permutation) << "trial " << trial;
+  }
+  EXPECT_GT(factored, 100);
+  EXPECT_GT(singular, 20);
+  EXPECT_GT(overflowed, 100);
+}
+
 TEST(LuSolve, ChecksLengthsAndSolvesThroughThePermutation) {
   std::vector<Rational128> out;
   EXPECT_TRUE(solve::lu_solve_into({}, {}, {}, out).ok());

@@ -307,5 +307,107 @@ TEST(LatticeProperties, HomologyAgreesWithTheSmithFormsOfBothMaps) {
   }
 }
 
+// Entries around every width the fast paths test: zero, small, both sides
+// of 2^63 and 2^64, and the ends of the 128-bit range.
+i128 edge_entry(std::mt19937_64& engine) {
+  const i128 p63 = static_cast<i128>(1) << 63;
+  const i128 choices[] = {0,        0,        1,         -1,       p63 - 1,    -p63,      p63,
+                          -p63 - 1, p63 * 2,  -p63 * 2,  I128_MAX, I128_MIN,   p63 >> 31, -(p63 >> 31)};
+  if (engine() % 3 == 0) return static_cast<i128>(engine() % 7) - 3;
+  return choices[engine() % std::size(choices)];
+}
+
+// Whether a GMP integer is a signed 128-bit value.
+bool fits_128(const Big& value) {
+  return mpz_cmp(value.get(), Big(I128_MAX).get()) <= 0 && mpz_cmp(value.get(), Big(I128_MIN).get()) >= 0;
+}
+
+// Products of matrices with edge entries: every entry and every overflow of
+// the replays' product agrees with the checked dot product, and an entry
+// that is answered agrees with GMP.
+TEST(LatticeProperties, ProductEntriesAgreeWithCheckedDotProducts) {
+  std::mt19937_64 engine(8120);
+  int plain = 0, overflowed = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t rows = 1 + engine() % 4, inner = 1 + engine() % 12, cols = 1 + engine() % 4;
+    // Half the trials keep to 64-bit entries, so that the plain sums run,
+    // some of them with terms near 2^126 whose sums may still overflow.
+    const bool narrow = trial % 2 == 0;
+    const bool wide_terms = trial % 4 == 0;
+    auto narrow_entry = [&] {
+      const auto value = static_cast<std::int64_t>(engine() >> 1);
+      return static_cast<i128>(wide_terms ? (engine() % 2 == 0 ? value : -value) : value >> (engine() % 64));
+    };
+    std::vector<i128> a(rows * inner), b(inner * cols);
+    for (i128& x : a) x = narrow ? narrow_entry() : edge_entry(engine);
+    for (i128& x : b) {
+      x = !narrow ? edge_entry(engine) : wide_terms ? narrow_entry() : static_cast<i128>(engine() % 5) - 2;
+    }
+    const IntegerMatrix left{a, rows, inner}, right{b, inner, cols};
+    const MatrixProduct product(left, right);
+    const BigMatrix exact = multiply(to_big(a, rows, inner), to_big(b, inner, cols), inner, cols);
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t k = 0; k < cols; ++k) {
+        auto got = product.entry(i, k);
+        auto checked = product_entry(left, right, i, k);
+        ASSERT_EQ(got.ok(), checked.ok()) << "trial " << trial;
+        if (!checked.ok()) {
+          EXPECT_EQ(got.error(), LatticeError::Capacity);
+          ++overflowed;
+          continue;
+        }
+        EXPECT_EQ(*got, *checked) << "trial " << trial;
+        EXPECT_TRUE(Big(*got) == exact[i][k]) << "trial " << trial;
+        ++plain;
+      }
+    }
+  }
+  EXPECT_GT(plain, 500);
+  EXPECT_GT(overflowed, 100);
+}
+
+// Row and column combinations with edge entries and multipliers against
+// GMP, entry by entry in line order: the first product or difference that
+// leaves 128 bits stops the operation with Capacity, the entries before it
+// changed and those after it as they were.
+TEST(LatticeProperties, CombinationsStopAtTheFirstEntryThatOverflows) {
+  std::mt19937_64 engine(8122);
+  int applied = 0, stopped = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::size_t rows = 2 + engine() % 3, cols = 2 + engine() % 3;
+    const auto side = engine() % 2 == 0 ? OperationSide::Rows : OperationSide::Columns;
+    const std::size_t lines = side == OperationSide::Rows ? rows : cols;
+    const std::size_t length = side == OperationSide::Rows ? cols : rows;
+    const std::size_t target = engine() % lines;
+    const std::size_t source = (target + 1 + engine() % (lines - 1)) % lines;
+    std::vector<i128> m(rows * cols);
+    for (i128& x : m) x = edge_entry(engine);
+    const i128 multiplier = engine() % 2 == 0 ? static_cast<i128>(engine() % 9) - 4 : edge_entry(engine);
+    auto at = [&](std::vector<i128>& data, std::size_t line, std::size_t i) -> i128& {
+      return side == OperationSide::Rows ? data[line * cols + i] : data[i * cols + line];
+    };
+
+    std::vector<i128> expected = m;
+    bool fits = true;
+    for (std::size_t i = 0; i < length && fits; ++i) {
+      Big product;
+      mpz_mul(product.get(), Big(multiplier).get(), Big(at(expected, source, i)).get());
+      Big difference;
+      mpz_sub(difference.get(), Big(at(expected, target, i)).get(), product.get());
+      fits = fits_128(product) && fits_128(difference);
+      if (fits) at(expected, target, i) = *int128::parse_i128(difference.text());
+    }
+    auto done = apply_operation(m, rows, cols, side, ElementaryOperation::add_multiple(target, source, multiplier));
+    ASSERT_EQ(done.ok(), fits) << "trial " << trial;
+    if (!fits) {
+      EXPECT_EQ(done.error(), LatticeError::Capacity);
+    }
+    EXPECT_EQ(m, expected) << "trial " << trial;
+    ++(fits ? applied : stopped);
+  }
+  EXPECT_GT(applied, 300);
+  EXPECT_GT(stopped, 300);
+}
+
 }  // namespace
 }  // namespace quorvatrine::integer_lattice

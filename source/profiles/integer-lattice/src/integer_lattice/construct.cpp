@@ -1,6 +1,7 @@
 #include "integer_lattice/construct.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quorvatrine::integer_lattice {
 namespace {
@@ -23,14 +24,26 @@ Lines lines_of(std::span<i128> matrix, std::size_t rows, std::size_t cols, Opera
   return Lines{matrix, rows, 1, cols};
 }
 
-// target := target - multiplier * source, or + when `add`.
+// target := target - multiplier * source, or + when `add`. A zero source
+// entry leaves its target as it is. When the multiplier and both entries fit
+// 64 bits the product is at most 2^126 in magnitude and the result below
+// 2^127, so neither needs a check; any other entry is checked.
 LatticeResult<void> combine(const Lines& lines, std::size_t target, std::size_t source, i128 multiplier, bool add) {
+  const bool narrow_multiplier = int128::fits_64(multiplier);
   for (std::size_t i = 0; i < lines.length; ++i) {
-    auto product = int128::mul(multiplier, lines.at(source, i));
+    const i128 s = lines.at(source, i);
+    if (s == 0) continue;
+    i128& t = lines.at(target, i);
+    if (narrow_multiplier && int128::fits_64(s) && int128::fits_64(t)) {
+      const i128 product = static_cast<i128>(static_cast<std::int64_t>(multiplier)) * static_cast<std::int64_t>(s);
+      t = add ? t + product : t - product;
+      continue;
+    }
+    auto product = int128::mul(multiplier, s);
     if (!product) return fail(LatticeError::Capacity);
-    auto next = add ? int128::add(lines.at(target, i), *product) : int128::sub(lines.at(target, i), *product);
+    auto next = add ? int128::add(t, *product) : int128::sub(t, *product);
     if (!next) return fail(LatticeError::Capacity);
-    lines.at(target, i) = *next;
+    t = *next;
   }
   return {};
 }
@@ -143,10 +156,23 @@ Result<void, ConstructError> check_square(std::span<i128> first, std::span<i128>
   return {};
 }
 
+// The quotient rounded toward zero, for a positive divisor: in 64 bits when
+// both fit, as the entries of these eliminations nearly always do.
+i128 truncated_quotient(i128 value, i128 divisor) {
+  if (int128::fits_64(value) && int128::fits_64(divisor)) {
+    return static_cast<std::int64_t>(value) / static_cast<std::int64_t>(divisor);
+  }
+  return value / divisor;
+}
+
+// The remainder of truncated division by a positive divisor. The product of
+// the quotient and the divisor is at most the value in magnitude, so it fits.
+i128 truncated_remainder(i128 value, i128 divisor) { return value - truncated_quotient(value, divisor) * divisor; }
+
 // The quotient rounded down, for a positive divisor.
 i128 floor_quotient(i128 value, i128 divisor) {
-  i128 q = value / divisor;
-  return value % divisor < 0 ? q - 1 : q;
+  i128 q = truncated_quotient(value, divisor);
+  return truncated_remainder(value, divisor) < 0 ? q - 1 : q;
 }
 
 }  // namespace
@@ -200,7 +226,8 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       bool swapped = false;
       for (std::size_t j = f + 1; j < m && !swapped; ++j) {
         if (w.at(j, f) == 0) continue;
-        QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(j, f, w.at(j, f) / p)));
+        QUORVATRINE_TRY(
+            w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(j, f, truncated_quotient(w.at(j, f), p))));
         if (w.at(j, f) != 0) {
           QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::swap(f, j)));
           swapped = true;
@@ -209,7 +236,8 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       if (swapped) continue;
       for (std::size_t k = f + 1; k < n && !swapped; ++k) {
         if (w.at(f, k) == 0) continue;
-        QUORVATRINE_TRY(w.apply(OperationSide::Columns, ElementaryOperation::add_multiple(k, f, w.at(f, k) / p)));
+        QUORVATRINE_TRY(w.apply(OperationSide::Columns,
+                                ElementaryOperation::add_multiple(k, f, truncated_quotient(w.at(f, k), p))));
         if (w.at(f, k) != 0) {
           QUORVATRINE_TRY(w.apply(OperationSide::Columns, ElementaryOperation::swap(f, k)));
           swapped = true;
@@ -222,7 +250,7 @@ Result<std::size_t, ConstructError> smith_certificate(const IntegerMatrix& matri
       bool gained = false;
       for (std::size_t l = f + 1; l < m && !gained; ++l) {
         for (std::size_t k = f + 1; k < n; ++k) {
-          if (w.at(l, k) % p != 0) {
+          if (truncated_remainder(w.at(l, k), p) != 0) {
             QUORVATRINE_TRY(w.apply(OperationSide::Rows, ElementaryOperation::add_multiple(f, l, -1)));
             gained = true;
             break;
@@ -264,7 +292,7 @@ Result<std::size_t, ConstructError> hermite_certificate(const IntegerMatrix& mat
       swapped = false;
       for (std::size_t k = e + 1; k < m && !swapped; ++k) {
         if (w.at(k, j) == 0) continue;
-        QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::add_multiple(k, e, w.at(k, j) / p)));
+        QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::add_multiple(k, e, truncated_quotient(w.at(k, j), p))));
         if (w.at(k, j) != 0) {
           QUORVATRINE_TRY(w.apply(rows, ElementaryOperation::swap(e, k)));
           swapped = true;
@@ -313,9 +341,10 @@ LatticeResult<std::optional<std::size_t>> HermiteCertificate::verify(const Integ
   }
 
   if (!QUORVATRINE_TRY(is_identity_product(left, left_inverse))) return rejected;
+  const MatrixProduct transformed(left, matrix);
   for (std::size_t d = 0; d < m; ++d) {
     for (std::size_t k = 0; k < n; ++k) {
-      if (QUORVATRINE_TRY(product_entry(left, matrix, d, k)) != form.at(d, k)) return rejected;
+      if (QUORVATRINE_TRY(transformed.entry(d, k)) != form.at(d, k)) return rejected;
     }
   }
   return std::optional<std::size_t>(rank);

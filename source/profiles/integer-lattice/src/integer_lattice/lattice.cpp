@@ -62,10 +62,32 @@ LatticeResult<i128> product_entry(const IntegerMatrix& left, const IntegerMatrix
   return checked_dot(left.data.subspan(i * left.cols, left.cols), right.data, right.cols, k);
 }
 
+MatrixProduct::MatrixProduct(const IntegerMatrix& left, const IntegerMatrix& right) : left_(left), right_(right) {
+  // Each of the left.cols terms is below 2^(a + b), so every partial sum is
+  // below 2^(a + b + bit_length(left.cols)).
+  const int a = int128::max_bit_length(left.data);
+  const int b = int128::max_bit_length(right.data);
+  cannot_overflow_ = a <= 63 && b <= 63 && a + b + int128::bit_length(left.cols) <= 127;
+}
+
+LatticeResult<i128> MatrixProduct::entry(std::size_t i, std::size_t k) const {
+  if (!cannot_overflow_) return product_entry(left_, right_, i, k);
+  const std::size_t length = left_.cols;
+  const i128* row = left_.data.data() + i * length;
+  const i128* column = right_.data.data() + k;
+  // Zero terms add nothing, so every term is added without a branch.
+  i128 sum = 0;
+  for (std::size_t j = 0; j < length; ++j) {
+    sum += static_cast<i128>(static_cast<std::int64_t>(row[j])) * static_cast<std::int64_t>(column[j * right_.cols]);
+  }
+  return sum;
+}
+
 LatticeResult<bool> is_identity_product(const IntegerMatrix& left, const IntegerMatrix& right) {
+  const MatrixProduct product(left, right);
   for (std::size_t i = 0; i < left.rows; ++i) {
     for (std::size_t k = 0; k < right.cols; ++k) {
-      i128 entry = QUORVATRINE_TRY(product_entry(left, right, i, k));
+      i128 entry = QUORVATRINE_TRY(product.entry(i, k));
       if (entry != (i == k ? 1 : 0)) return false;
     }
   }
@@ -95,13 +117,14 @@ LatticeResult<std::optional<VerifiedSmith>> SmithCertificate::verify(const Integ
   if (!QUORVATRINE_TRY(is_identity_product(left, left_inverse))) return std::optional<VerifiedSmith>{};
   if (!QUORVATRINE_TRY(is_identity_product(right, right_inverse))) return std::optional<VerifiedSmith>{};
 
+  const MatrixProduct left_product(left, matrix);
   for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t k = 0; k < n; ++k) scratch[i * n + k] = QUORVATRINE_TRY(product_entry(left, matrix, i, k));
+    for (std::size_t k = 0; k < n; ++k) scratch[i * n + k] = QUORVATRINE_TRY(left_product.entry(i, k));
   }
-  const IntegerMatrix transformed{scratch, m, n};
+  const MatrixProduct right_product(IntegerMatrix{scratch, m, n}, right);
   for (std::size_t i = 0; i < m; ++i) {
     for (std::size_t k = 0; k < n; ++k) {
-      i128 entry = QUORVATRINE_TRY(product_entry(transformed, right, i, k));
+      i128 entry = QUORVATRINE_TRY(right_product.entry(i, k));
       i128 expected = (k == i && i < order) ? diagonal[i] : 0;
       if (entry != expected) return std::optional<VerifiedSmith>{};
     }

@@ -72,6 +72,23 @@ LatticeResult<i128> checked_dot(std::span<const i128> row, std::span<const i128>
 LatticeResult<i128> product_entry(const IntegerMatrix& left, const IntegerMatrix& right, std::size_t i,
                                   std::size_t k);
 
+// The entries of left * right, one at a time, each with exactly the value
+// and the overflow of product_entry. When every entry of both factors fits
+// 64 bits and the largest magnitudes bound every partial sum below 2^127,
+// no term or sum can overflow, and the entries are plain sums.
+class MatrixProduct {
+ public:
+  MatrixProduct(const IntegerMatrix& left, const IntegerMatrix& right);
+
+  // Entry (i, k), for i below left.rows and k below right.cols.
+  LatticeResult<i128> entry(std::size_t i, std::size_t k) const;
+
+ private:
+  IntegerMatrix left_;
+  IntegerMatrix right_;
+  bool cannot_overflow_ = false;
+};
+
 // Whether left * right is the identity, entry by entry in row-major order;
 // nothing for a differing entry (the first one decides), Capacity on overflow.
 // Both must be square of one order.
