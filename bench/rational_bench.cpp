@@ -147,8 +147,12 @@ void flint_operation(benchmark::State& state, const Operands& (*fixture)(),
   fmpq_clear(result);
 }
 
-void flint_fmpq_add(benchmark::State& state, const Operands& (*fixture)()) { flint_operation(state, fixture, &fmpq_add); }
-void flint_fmpq_mul(benchmark::State& state, const Operands& (*fixture)()) { flint_operation(state, fixture, &fmpq_mul); }
+void flint_fmpq_add(benchmark::State& state, const Operands& (*fixture)()) {
+  flint_operation(state, fixture, &fmpq_add);
+}
+void flint_fmpq_mul(benchmark::State& state, const Operands& (*fixture)()) {
+  flint_operation(state, fixture, &fmpq_mul);
+}
 
 BENCHMARK_CAPTURE(rational128_add, small, &small_fractions);
 BENCHMARK_CAPTURE(rational128_mul, small, &small_fractions);

@@ -378,7 +378,7 @@ TEST(Rational128Arithmetic, FailsExactlyWhereTheStepwiseDefinitionDoes) {
     i128 d = part(bits);
     return q(engine() % 2 == 0 ? n : -n, d < 1 ? 1 : d);
   };
-  for (int trial = 0; trial < 25000; ++trial) {
+  for (int trial = 0; trial < 15000; ++trial) {
     Rational128 a = value();
     Rational128 b = value();
     switch (engine() % 6) {

@@ -153,7 +153,7 @@ inline constexpr std::uint64_t odd_gcd(std::uint64_t x, std::uint64_t y) {
 
 // The greatest common divisor of two 64-bit magnitudes; gcd(x, 0) = x.
 inline constexpr std::uint64_t gcd_64(std::uint64_t x, std::uint64_t y) {
-  if (x == 0 || y == 0) return x | y;
+  if (x <= 1 || y <= 1) return x == 0 ? y : y == 0 ? x : 1;
   int shift = __builtin_ctzll(x | y);
   detail::prepare_odd_pair(x, y);
   return detail::odd_gcd(x, y) << shift;
