@@ -6,7 +6,9 @@
 // polynomials of 64-bit rationals against FLINT's fmpq_poly_mul; the Moebius
 // table up to its limit against FLINT's Moebius sieve and its one-at-a-time
 // Moebius function; the Smith and Hermite certificates of an integer matrix,
-// constructed and replayed, against FLINT's fmpz_mat_snf and fmpz_mat_hnf.
+// constructed and replayed, against FLINT's fmpz_mat_snf and fmpz_mat_hnf;
+// checked addition and multiplication of Rational128 and of the 64-bit
+// Rational against fmpq_add and fmpq_mul on small and on large parts.
 #include <array>
 
 #include "ratio_report.hpp"
@@ -52,6 +54,16 @@ constexpr std::array COMPARISONS{
                0},
     Comparison{"Hermite cert+replay / FLINT hnf, sparse unit", "hermite_certificate/sparse_unit",
                "flint_hnf/sparse_unit", 0},
+    Comparison{"Rational128 add / fmpq_add, small", "rational128_add/small", "flint_fmpq_add/small", 0.4},
+    Comparison{"Rational128 mul / fmpq_mul, small", "rational128_mul/small", "flint_fmpq_mul/small", 0.4},
+    Comparison{"Rational add / fmpq_add, small", "rational64_add/small", "flint_fmpq_add/small", 0.3},
+    Comparison{"Rational mul / fmpq_mul, small", "rational64_mul/small", "flint_fmpq_mul/small", 0.3},
+    Comparison{"Rational128 add / fmpq_add, 62 bits", "rational128_add/bits_62", "flint_fmpq_add/bits_62", 0},
+    Comparison{"Rational128 mul / fmpq_mul, 62 bits", "rational128_mul/bits_62", "flint_fmpq_mul/bits_62", 0},
+    Comparison{"Rational add / fmpq_add, 62 bits", "rational64_add/bits_62", "flint_fmpq_add/bits_62", 0},
+    Comparison{"Rational mul / fmpq_mul, 62 bits", "rational64_mul/bits_62", "flint_fmpq_mul/bits_62", 0},
+    Comparison{"Rational128 add / fmpq_add, 126 bits", "rational128_add/bits_126", "flint_fmpq_add/bits_126", 0},
+    Comparison{"Rational128 mul / fmpq_mul, 126 bits", "rational128_mul/bits_126", "flint_fmpq_mul/bits_126", 0},
 };
 
 }  // namespace

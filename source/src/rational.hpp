@@ -1,22 +1,22 @@
-// Rational: an exact fraction of a signed 64-bit numerator over a positive
-// 64-bit denominator.
+// Rational: exact fractions with 64-bit parts, a signed numerator (every
+// value from -2^63 up) and a positive denominator.
 //
 // Contract: a value is always reduced (gcd(|numerator|, denominator) = 1) and
 // zero is held only as 0/1, so equality of the fields is equality of value.
-// Every numerator from -2^63 up is representable. Arithmetic forms its
-// candidate numerator and denominator exactly in 128 bits, where products of
-// two 64-bit values always fit, and reduces afterwards; an operation fails with
-// Error::Overflow exactly when the reduced result does not fit 64 bits, never
-// because of an intermediate. Division by zero and a denominator below 1 are
+// Arithmetic works exactly in 128 bits, where a product of two 64-bit values
+// always fits, and answers the reduced result; it fails with Error::Overflow
+// exactly when a part of that result leaves 64 bits, never because of an
+// intermediate. Division by zero and a denominator below 1 are
 // Error::InvalidDomain; a negative denominator is refused, not turned around.
 //
-// The text form always shows both parts: "5/6", "-1/2", "2/1", "0/1".
+// to_string writes the denominator even when it is 1: "2/1", "0/1", "-1/2".
 #pragma once
 
 #include <compare>
 #include <cstdint>
 #include <string>
 
+#include "arithmetic/rational128.hpp"
 #include "error.hpp"
 #include "support/debug.hpp"
 #include "support/int128.hpp"
@@ -57,6 +57,9 @@ class Rational {
 
   // Reduces the exact candidate (numerator, denominator) into 64 bits.
   static Result<Rational, Error> normalise(i128 numerator, i128 denominator);
+  // A reduced pair with a positive denominator, or Overflow when a part
+  // leaves 64 bits.
+  static constexpr Result<Rational, Error> fitted(arithmetic::rational128::Fraction reduced);
 
   std::int64_t numerator_ = 0;
   std::int64_t denominator_ = 1;
@@ -64,6 +67,29 @@ class Rational {
 
 inline constexpr Rational Rational::ZERO = Rational::from_integer(0);
 inline constexpr Rational Rational::ONE = Rational::from_integer(1);
+
+// The operations below form the one reduced value exactly in 128 bits, so
+// only its parts decide whether it fits; they are inline so that callers
+// keep the common 64-bit path free of calls.
+constexpr Result<Rational, Error> Rational::fitted(arithmetic::rational128::Fraction reduced) {
+  if (!int128::fits_64(reduced.n) || !int128::fits_64(reduced.d)) return fail(Error::Overflow);
+  return Rational(static_cast<std::int64_t>(reduced.n), static_cast<std::int64_t>(reduced.d));
+}
+
+inline Result<Rational, Error> Rational::checked_add(Rational other) const {
+  return fitted(arithmetic::rational128::add_sub_64(numerator_, denominator_, other.numerator_,
+                                                    other.denominator_, false));
+}
+
+inline Result<Rational, Error> Rational::checked_sub(Rational other) const {
+  return fitted(arithmetic::rational128::add_sub_64(numerator_, denominator_, other.numerator_,
+                                                    other.denominator_, true));
+}
+
+inline Result<Rational, Error> Rational::checked_mul(Rational other) const {
+  if (numerator_ == 0 || other.numerator_ == 0) return ZERO;
+  return fitted(arithmetic::rational128::mul_64(numerator_, denominator_, other.numerator_, other.denominator_));
+}
 
 // "numerator/denominator", both parts always shown.
 std::string to_string(Rational value);

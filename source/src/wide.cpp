@@ -7,7 +7,9 @@ namespace {
 
 namespace kernel = arithmetic::rational128;
 
-WideError translate(kernel::KernelFailure failure) {
+}  // namespace
+
+WideError Rational128::translate(kernel::KernelFailure failure) {
   switch (failure) {
     case kernel::KernelFailure::Overflow:
       return WideError::Overflow;
@@ -21,36 +23,11 @@ WideError translate(kernel::KernelFailure failure) {
   throw InternalFault("unknown kernel failure");
 }
 
-}  // namespace
-
-// The kernels answer only reduced pairs with positive denominators, so a
-// successful pair becomes a Rational128 without further checks.
-Result<Rational128, WideError> Rational128::from_kernel(const kernel::KernelResult& answer) {
-  if (!answer) return fail(translate(answer.error()));
-  return Rational128(*answer);
-}
-
 Result<Rational128, WideError> Rational128::create(i128 numerator, i128 denominator) {
   if (denominator < 1) return fail(WideError::NonPositiveDenominator);
   // g divides the positive denominator, so it fits and the divisions are exact.
   i128 g = static_cast<i128>(kernel::gcd(int128::magnitude(numerator), static_cast<u128>(denominator)));
-  return Rational128(Raw{numerator / g, denominator / g});
-}
-
-Result<Rational128, WideError> Rational128::checked_add(const Rational128& other) const {
-  if (*this == ZERO) return other;
-  if (other == ZERO) return *this;
-  return from_kernel(kernel::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, false));
-}
-
-Result<Rational128, WideError> Rational128::checked_sub(const Rational128& other) const {
-  if (other == ZERO) return *this;
-  return from_kernel(kernel::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, true));
-}
-
-Result<Rational128, WideError> Rational128::checked_mul(const Rational128& other) const {
-  if (*this == ZERO || other == ZERO) return ZERO;
-  return from_kernel(kernel::mul(raw_.n, raw_.d, other.raw_.n, other.raw_.d));
+  return Rational128(Raw{kernel::exact_quotient(numerator, g), kernel::exact_quotient(denominator, g)});
 }
 
 Result<Rational128, WideError> Rational128::checked_div(const Rational128& other) const {

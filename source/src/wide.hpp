@@ -1,9 +1,9 @@
 // The 128-bit exact layer: Rational128, WideError, the borrowed matrix view
 // Rational128Matrix and the shared dot product checked_dot.
 //
-// A Rational128 is a reduced fraction: its numerator is any signed 128-bit
-// integer, its denominator a positive one, and zero is only ever stored as
-// 0/1, so two values are equal exactly when their fields are. Every operation is checked: a
+// Rational128 keeps its two 128-bit parts, the numerator signed and the
+// denominator positive, in lowest terms, zero as 0/1 only, so two values are
+// equal exactly when their fields are. Every operation is checked: a
 // result, or any intermediate value on the way to it, that does not fit
 // signed 128 bits is WideError::Overflow, never a wrapped or rounded value.
 // The order is total and comparing never fails. Default construction gives 0.
@@ -74,12 +74,38 @@ class Rational128 {
   constexpr explicit Rational128(Raw raw) : raw_(raw) {}
   // A kernel's reduced pair, or its failure translated to a WideError.
   static Result<Rational128, WideError> from_kernel(const arithmetic::rational128::KernelResult& answer);
+  static WideError translate(arithmetic::rational128::KernelFailure failure);
 
   Raw raw_;
 };
 
 inline constexpr Rational128 Rational128::ZERO = Rational128::from_integer(0);
 inline constexpr Rational128 Rational128::ONE = Rational128::from_integer(1);
+
+// Addition, subtraction and multiplication are inline so that the kernels'
+// 64-bit paths, which cannot fail, run without a call in the caller's loop.
+// The kernels answer only reduced pairs with positive denominators, so a
+// successful pair becomes a Rational128 without further checks.
+inline Result<Rational128, WideError> Rational128::from_kernel(const arithmetic::rational128::KernelResult& answer) {
+  if (!answer) return fail(translate(answer.error()));
+  return Rational128(*answer);
+}
+
+inline Result<Rational128, WideError> Rational128::checked_add(const Rational128& other) const {
+  if (*this == ZERO) return other;
+  if (other == ZERO) return *this;
+  return from_kernel(arithmetic::rational128::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, false));
+}
+
+inline Result<Rational128, WideError> Rational128::checked_sub(const Rational128& other) const {
+  if (other == ZERO) return *this;
+  return from_kernel(arithmetic::rational128::add_sub(raw_.n, raw_.d, other.raw_.n, other.raw_.d, true));
+}
+
+inline Result<Rational128, WideError> Rational128::checked_mul(const Rational128& other) const {
+  if (*this == ZERO || other == ZERO) return ZERO;
+  return from_kernel(arithmetic::rational128::mul(raw_.n, raw_.d, other.raw_.n, other.raw_.d));
+}
 
 // "-6" for an integer, else "2/15".
 std::string to_string(const Rational128& value);

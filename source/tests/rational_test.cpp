@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "error.hpp"
 #include "exact.hpp"
@@ -124,6 +126,64 @@ TEST(Rational, AgreesWithGmpOnRandomOperands) {
     int order = cmp(x, y);
     EXPECT_EQ(a < b, order < 0);
     EXPECT_EQ(a == b, order == 0);
+  }
+}
+
+// The exact value of x op y, or Overflow exactly when its reduced parts do
+// not both fit 64 bits; division by zero is InvalidDomain.
+void expect_exact(char op, Rational a, Rational b) {
+  mpq_class x = oracle::to_mpq(a);
+  mpq_class y = oracle::to_mpq(b);
+  Result<Rational, Error> got = op == '+'   ? a.checked_add(b)
+                                : op == '-' ? a.checked_sub(b)
+                                : op == '*' ? a.checked_mul(b)
+                                            : a.checked_div(b);
+  auto operands = [&] { return to_string(a) + " " + op + " " + to_string(b); };
+  if (op == '/' && b == Rational::ZERO) {
+    ASSERT_FALSE(got.ok()) << operands();
+    ASSERT_EQ(got.error(), Error::InvalidDomain) << operands();
+    return;
+  }
+  mpq_class exact = op == '+'   ? mpq_class(x + y)
+                    : op == '-' ? mpq_class(x - y)
+                    : op == '*' ? mpq_class(x * y)
+                                : mpq_class(x / y);
+  auto fits = oracle::to_rational(exact);
+  if (!fits) {
+    ASSERT_FALSE(got.ok()) << operands() << " gave " << to_string(*got);
+    ASSERT_EQ(got.error(), Error::Overflow) << operands();
+    return;
+  }
+  ASSERT_TRUE(got.ok()) << operands() << " failed";
+  ASSERT_EQ(*got, *fits) << operands();
+}
+
+// Parts at the 64-bit limits crossed with one another, where results just
+// fit or just overflow; then random operands that share a denominator or
+// have denominator 1, the paths that skip the gcd of the denominators.
+TEST(Rational, AgreesWithGmpOnEdgesAndSharedDenominators) {
+  constexpr std::int64_t P62 = std::int64_t{1} << 62;
+  const std::int64_t numerators[] = {0,   1,       -1,      2,       -3,          I64_MIN,    I64_MIN + 1,
+                                     P62, -P62 - 1, I64_MAX, I64_MAX - 1, (1LL << 32) + 1};
+  const std::int64_t denominators[] = {1, 2, 3, 6, (1LL << 32) + 1, P62, I64_MAX - 1, I64_MAX};
+  std::vector<Rational> values;
+  for (std::int64_t n : numerators) {
+    for (std::int64_t d : denominators) values.push_back(q64(n, d));
+  }
+  for (Rational a : values) {
+    for (Rational b : values) {
+      for (char op : {'+', '-', '*', '/'}) expect_exact(op, a, b);
+    }
+  }
+
+  oracle::Operands random(0x5eed0222);
+  for (int round = 0; round < 20000; ++round) {
+    int bits = round % 3 == 0 ? 64 : round % 3 == 1 ? 33 : 12;
+    Rational a = random.rational(bits);
+    Rational b = random.rational(bits);
+    Rational shared = *Rational::create(b.numerator(), round % 2 == 0 ? a.denominator() : 1);
+    if (round % 2 == 1) a = Rational::from_integer(a.numerator());
+    for (char op : {'+', '-', '*', '/'}) expect_exact(op, a, shared);
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "support/debug.hpp"
@@ -50,6 +53,84 @@ TEST(Int128Checked, RefusesEveryOverflow) {
   EXPECT_FALSE(int128::neg(I128_MIN));
   EXPECT_EQ(*int128::neg(I128_MAX), I128_MIN + 1);
   EXPECT_EQ(int128::magnitude(I128_MIN), static_cast<u128>(1) << 127);
+}
+
+TEST(Int128Checked, FitsSixtyFourBitsExactlyInsideTheSignedRange) {
+  constexpr i128 P63 = static_cast<i128>(1) << 63;
+  const std::pair<i128, bool> cases[] = {{-P63 - 1, false}, {-P63, true},      {0, true},        {P63 - 1, true},
+                                         {P63, false},      {I128_MAX, false}, {I128_MIN, false}};
+  for (auto [value, fits] : cases) EXPECT_EQ(int128::fits_64(value), fits) << int128::to_decimal(value);
+}
+
+// Euclid by remainders: the textbook algorithm the binary one must agree with.
+u128 euclid(u128 x, u128 y) {
+  while (y != 0) {
+    u128 r = x % y;
+    x = y;
+    y = r;
+  }
+  return x;
+}
+
+void expect_gcd(u128 x, u128 y) {
+  u128 want = euclid(x, y);
+  ASSERT_EQ(int128::gcd(x, y), want) << int128::to_decimal(x) << ", " << int128::to_decimal(y);
+  ASSERT_EQ(int128::gcd(y, x), want);
+  if ((x | y) >> 64 != 0) return;
+  auto x64 = static_cast<std::uint64_t>(x);
+  auto y64 = static_cast<std::uint64_t>(y);
+  ASSERT_EQ(int128::gcd_64(x64, y64), want) << int128::to_decimal(x) << ", " << int128::to_decimal(y);
+  // Both slots of the paired form, each beside a chain of a different length.
+  auto pair = int128::gcd_64_pair(x64, y64, y64 | 1, 3);
+  ASSERT_EQ(pair.first, want);
+  ASSERT_EQ(pair.second, euclid(y64 | 1, 3));
+  pair = int128::gcd_64_pair(12, 18, x64, y64);
+  ASSERT_EQ(pair.first, 6u);
+  ASSERT_EQ(pair.second, want);
+}
+
+// Zeros, ones, powers of two, values on both sides of 2^63, 2^64 and 2^127,
+// sizes far apart (one remainder first) and close; then random values with
+// a random common factor, so that the answers are rarely 1.
+TEST(Int128Gcd, AgreesWithEuclidOnEdgesAndMixedSizes) {
+  const u128 edges[] = {0,
+                        1,
+                        2,
+                        3,
+                        6,
+                        1u << 16,
+                        (1u << 16) + 1,
+                        (u128{1} << 32) - 1,
+                        u128{1} << 62,
+                        (u128{1} << 63) - 1,
+                        u128{1} << 63,
+                        (u128{1} << 63) + 1,
+                        (u128{1} << 63) + 3,
+                        ~std::uint64_t{0} - 2,
+                        ~std::uint64_t{0},
+                        u128{1} << 64,
+                        (u128{1} << 64) + 1,
+                        u128{1} << 127,
+                        U128_MAX,
+                        static_cast<u128>(~std::uint64_t{0}) * ~std::uint64_t{0}};
+  for (u128 x : edges) {
+    for (u128 y : edges) expect_gcd(x, y);
+  }
+  std::mt19937_64 engine(0x6cd);
+  auto below = [&](int bits) {
+    u128 value = (static_cast<u128>(engine()) << 64) | engine();
+    return bits == 0 ? u128{0} : value >> (128 - bits);
+  };
+  for (int trial = 0; trial < 50000; ++trial) {
+    int factor_bits = static_cast<int>(engine() % 40);
+    u128 factor = below(factor_bits) | 1;
+    int limit = trial % 2 == 0 ? 64 : 128;
+    int x_bits = static_cast<int>(engine() % (limit - factor_bits + 1));
+    int y_bits = static_cast<int>(engine() % (limit - factor_bits + 1));
+    u128 x = below(x_bits) * factor << (engine() % 3);
+    u128 y = below(y_bits) * factor;
+    expect_gcd(x, y);
+  }
 }
 
 struct Span {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <gmpxx.h>
+
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "accumulate.hpp"
@@ -254,6 +258,136 @@ TEST(Rational128Arithmetic, AgreesWithGmpAtTheSixtyFourBitLimits) {
         ASSERT_TRUE(oracle::Q(*got) == want) << debug_text(a) << " op " << static_cast<int>(op) << " " << debug_text(b);
       }
     }
+  }
+}
+
+// The checked operations as defined, on GMP integers: every intermediate
+// value the kernels form is tested against signed 128 bits, so the test
+// knows which operands must fail however the library gets there. The value
+// of an operation that must not fail comes from GMP's rationals.
+class Definition {
+ public:
+  static mpz_class integer(i128 v) {
+    u128 m = int128::magnitude(v);
+    mpz_class z(static_cast<unsigned long>(m >> 64));
+    z <<= 64;
+    z += static_cast<unsigned long>(m);
+    return v < 0 ? mpz_class(-z) : z;
+  }
+  static testing::GmpRational exact(const Rational128& x) {
+    testing::GmpRational q;
+    mpq_set_num(q.get(), integer(x.numerator()).get_mpz_t());
+    mpq_set_den(q.get(), integer(x.denominator()).get_mpz_t());
+    return q;
+  }
+
+  // The error the definition gives for x op y, or nothing.
+  static std::optional<WideError> failure(Op op, const Rational128& x, const Rational128& y) {
+    const mpz_class a = integer(x.numerator()), b = integer(x.denominator());
+    const mpz_class c = integer(y.numerator()), d = integer(y.denominator());
+    switch (op) {
+      case Op::Add:
+        if (x.is_zero() || y.is_zero()) return std::nullopt;
+        return sum_failure(a, b, c, d, false);
+      case Op::Sub:
+        if (y.is_zero()) return std::nullopt;
+        return sum_failure(a, b, c, d, true);
+      case Op::Mul: {
+        if (x.is_zero() || y.is_zero()) return std::nullopt;
+        if (b == 1 && d == 1) return overflow_unless(fits(a * c));
+        mpz_class g1 = gcd(a, d), g2 = gcd(c, b);
+        return overflow_unless(fits((a / g1) * (c / g2)) && fits((b / g2) * (d / g1)));
+      }
+      case Op::Div: {
+        if (y.is_zero()) return WideError::DivisionByZero;
+        if (x.is_zero()) return std::nullopt;
+        mpz_class g1 = gcd(a, c), g2 = gcd(b, d);
+        mpz_class numerator = (abs(a) / g1) * (d / g2), denominator = (b / g2) * (abs(c) / g1);
+        bool negative = (a < 0) != (c < 0);
+        return overflow_unless(fits(negative ? mpz_class(-numerator) : numerator) && fits(denominator));
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static bool fits(const mpz_class& v) { return oracle::fits_i128(v.get_mpz_t()); }
+  static std::optional<WideError> overflow_unless(bool fine) {
+    return fine ? std::nullopt : std::optional<WideError>(WideError::Overflow);
+  }
+  static std::optional<WideError> sum_failure(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                                              const mpz_class& d, bool subtract) {
+    if (b == 1 && d == 1) return overflow_unless(fits(subtract ? mpz_class(a - c) : mpz_class(a + c)));
+    mpz_class g1 = gcd(b, d);
+    mpz_class p = a * (d / g1), q = c * (b / g1);
+    if (!fits(p) || !fits(q)) return WideError::Overflow;
+    mpz_class t = subtract ? mpz_class(p - q) : mpz_class(p + q);
+    if (!fits(t)) return WideError::Overflow;
+    return overflow_unless(fits((b / g1) * (d / gcd(t, g1))));
+  }
+};
+
+void expect_definition(Op op, const Rational128& a, const Rational128& b) {
+  static const char* const names[] = {" + ", " - ", " * ", " / "};
+  auto got = apply(op, a, b);
+  auto failure = Definition::failure(op, a, b);
+  auto operands = [&] { return debug_text(a) + names[static_cast<int>(op)] + debug_text(b); };
+  if (failure) {
+    ASSERT_FALSE(got.ok()) << operands() << " gave " << debug_text(*got);
+    ASSERT_EQ(got.error(), *failure) << operands();
+    return;
+  }
+  ASSERT_TRUE(got.ok()) << operands() << " failed with " << debug_text(got.error());
+  testing::GmpRational x = Definition::exact(a), y = Definition::exact(b);
+  testing::GmpRational want = op == Op::Add ? x + y : op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
+  // GMP's value is canonical, so equal parts also show the answer reduced.
+  ASSERT_TRUE(Definition::exact(*got) == want) << operands() << " gave " << debug_text(*got) << ", not " << want;
+}
+
+// Parts on both sides of 2^63, 2^64 and 2^127, where the kernels change
+// paths and where intermediates begin to overflow, crossed with one another;
+// then random operands of every size, with shared and unit denominators.
+TEST(Rational128Arithmetic, FailsExactlyWhereTheStepwiseDefinitionDoes) {
+  constexpr i128 P63 = static_cast<i128>(1) << 63;
+  constexpr i128 P64 = static_cast<i128>(1) << 64;
+  const i128 numerators[] = {0, 1, -1, -6, P63 - 1, P63, -P63, -P63 - 1, P64 - 1, -P64, P64 + 1,
+                             P126, I128_MAX - 1, I128_MAX, I128_MIN, I128_MIN + 1};
+  const i128 denominators[] = {1, 2, 3, P63 - 1, P63, P63 + 1, P64 - 1, P64, P126 + 1, I128_MAX};
+  std::vector<Rational128> values;
+  for (i128 n : numerators) {
+    for (i128 d : denominators) values.push_back(q(n, d));
+  }
+  for (const Rational128& a : values) {
+    for (const Rational128& b : values) {
+      for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div}) expect_definition(op, a, b);
+    }
+  }
+
+  // Each part below 2^bits for a bits drawn per operand, so that small,
+  // 64-bit and wide parts meet in every combination.
+  std::mt19937_64 engine(0x51ab);
+  auto part = [&](int bits) {
+    int length = static_cast<int>(engine() % (bits + 1));
+    u128 magnitude = (static_cast<u128>(engine()) << 64) | engine();
+    return length == 0 ? i128{0} : static_cast<i128>(magnitude >> (128 - length));
+  };
+  auto value = [&] {
+    static constexpr int sizes[] = {20, 62, 63, 64, 65, 126, 127};
+    int bits = sizes[engine() % std::size(sizes)];
+    i128 n = part(bits);
+    i128 d = part(bits);
+    return q(engine() % 2 == 0 ? n : -n, d < 1 ? 1 : d);
+  };
+  for (int trial = 0; trial < 15000; ++trial) {
+    Rational128 a = value();
+    Rational128 b = value();
+    switch (engine() % 6) {
+      case 0: b = q(b.numerator(), a.denominator()); break;
+      case 1: a = Rational128::from_integer(a.numerator()); b = Rational128::from_integer(b.numerator()); break;
+      case 2: b = Rational128::ZERO; break;
+      default: break;
+    }
+    for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div}) expect_definition(op, a, b);
   }
 }
 

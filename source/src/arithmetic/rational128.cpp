@@ -8,42 +8,12 @@ namespace {
 
 constexpr u128 TWO_POW_127 = static_cast<u128>(1) << 127;
 
-using int128::fits_64;
 using int128::fits_signed;
 
 // The signed value of a magnitude known to fit.
 constexpr i128 as_signed(u128 magnitude) { return static_cast<i128>(magnitude); }
 
 KernelResult overflow() { return fail(KernelFailure::Overflow); }
-
-// When every operand fits 64 bits, every intermediate value of add_sub and
-// mul is a product of two 64-bit magnitudes or a sum of two such products,
-// far inside 128 bits: no step can overflow, so these paths answer exactly
-// what the general ones would, with 64-bit gcds and divisions.
-bool all_fit_64(i128 a, i128 b, i128 c, i128 d) { return fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d); }
-
-// a / g for a positive divisor g of a; most divisors here are 1.
-constexpr std::int64_t quotient(std::int64_t a, std::int64_t g) { return g == 1 ? a : a / g; }
-
-std::int64_t gcd64(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(gcd(int128::magnitude(a), int128::magnitude(b)));
-}
-
-Fraction narrow_add_sub(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, bool subtract) {
-  std::int64_t g = b == d ? b : gcd64(b, d);
-  i128 p = static_cast<i128>(a) * quotient(d, g);
-  i128 q = static_cast<i128>(c) * quotient(b, g);
-  i128 t = subtract ? p - q : p + q;
-  auto g2 = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(g)));
-  return Fraction{exact_quotient(t, g2), static_cast<i128>(quotient(b, g)) * quotient(d, g2)};
-}
-
-Fraction narrow_mul(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
-  std::int64_t g1 = gcd64(a, d);
-  std::int64_t g2 = gcd64(c, b);
-  return Fraction{static_cast<i128>(quotient(a, g1)) * quotient(c, g2),
-                     static_cast<i128>(quotient(b, g2)) * quotient(d, g1)};
-}
 
 // The order of |a|/|b| against |c|/|d| when neither cross product fits:
 // compare continued-fraction expansions term by term.
@@ -79,15 +49,11 @@ void debug_write(debug::Writer& out, const Fraction& value) {
   out.record("Rational128", debug::field("n", value.n), debug::field("d", value.d));
 }
 
-KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
+KernelResult detail::add_sub_wide(i128 a, i128 b, i128 c, i128 d, bool subtract) {
   if (b == 1 && d == 1) {
     auto sum = subtract ? int128::sub(a, c) : int128::add(a, c);
     if (!sum) return overflow();
     return Fraction{*sum, 1};
-  }
-  if (all_fit_64(a, b, c, d)) {
-    return narrow_add_sub(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
-                          static_cast<std::int64_t>(d), subtract);
   }
   u128 g1 = gcd(int128::magnitude(b), int128::magnitude(d));
   if (!fits_signed(g1)) return overflow();
@@ -105,15 +71,11 @@ KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
   return Fraction{exact_quotient(*t, g2), *denominator};
 }
 
-KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
+KernelResult detail::mul_wide(i128 a, i128 b, i128 c, i128 d) {
   if (b == 1 && d == 1) {
     auto product = int128::mul(a, c);
     if (!product) return overflow();
     return Fraction{*product, 1};
-  }
-  if (all_fit_64(a, b, c, d)) {
-    return narrow_mul(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
-                      static_cast<std::int64_t>(d));
   }
   u128 g1 = gcd(int128::magnitude(a), int128::magnitude(d));
   if (!fits_signed(g1)) return overflow();

@@ -35,42 +35,8 @@ enum class KernelFailure : std::uint8_t { Overflow, NonPositiveDenominator, Divi
 
 using KernelResult = Result<Fraction, KernelFailure>;
 
-namespace detail {
-
-// Binary gcd of two nonzero values: shifts and subtractions only.
-constexpr std::uint64_t binary_gcd(std::uint64_t x, std::uint64_t y) {
-  int shift = __builtin_ctzll(x | y);
-  x >>= __builtin_ctzll(x);
-  do {
-    y >>= __builtin_ctzll(y);
-    std::uint64_t low = x < y ? x : y;
-    std::uint64_t high = x < y ? y : x;
-    x = low;
-    y = high - low;
-  } while (y != 0);
-  return x << shift;
-}
-
-}  // namespace detail
-
-// The greatest common divisor of two magnitudes; gcd(x, 0) = x. Euclid's
-// remainders while a value needs more than 64 bits, then one 64-bit
-// remainder and the binary algorithm, which needs no division; 0 and 1
-// answer at once. All operand sizes meet here (most are small), so the
-// order of these cases is chosen by what the elimination kernels pass.
-constexpr u128 gcd(u128 x, u128 y) {
-  if (x <= 1 || y <= 1) return x == 0 ? y : y == 0 ? x : 1;
-  while ((x | y) >> 64 != 0) {
-    u128 r = x % y;
-    if (r == 0) return y;
-    x = y;
-    y = r;
-  }
-  auto high = static_cast<std::uint64_t>(x > y ? x : y);
-  auto low = static_cast<std::uint64_t>(x > y ? y : x);
-  high %= low;
-  return high == 0 ? low : detail::binary_gcd(high, low);
-}
+// The greatest common divisor of two magnitudes; gcd(x, 0) = x.
+using int128::gcd;
 
 // a / g for a divisor g > 0 of a: no division at all for g = 1, a 64-bit
 // division when both fit.
@@ -87,10 +53,83 @@ constexpr u128 exact_quotient(u128 a, u128 g) {
   return a / g;
 }
 
-// a/b + c/d, or a/b - c/d when `subtract` is set.
-KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract);
+namespace detail {
+
+// The general kernels, for operands with a part beyond 64 bits.
+KernelResult add_sub_wide(i128 a, i128 b, i128 c, i128 d, bool subtract);
+KernelResult mul_wide(i128 a, i128 b, i128 c, i128 d);
+
+// Whether all four are signed 64-bit values, with one test: the high half
+// of such a value repeats the sign bit of its low half.
+constexpr bool all_fit_64(i128 a, i128 b, i128 c, i128 d) {
+  auto spill = [](i128 v) {
+    return static_cast<std::uint64_t>(v >> 64) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v) >> 63);
+  };
+  return (spill(a) | spill(b) | spill(c) | spill(d)) == 0;
+}
+
+// a / g for a positive divisor g of a; most divisors here are 1.
+constexpr std::int64_t quotient(std::int64_t a, std::int64_t g) { return g == 1 ? a : a / g; }
+
+}  // namespace detail
+
+// The kernels for operands whose four parts are all signed 64-bit values,
+// denominators positive and pairs reduced. Every value the general kernels
+// form from such parts is a product of two 64-bit values or a sum of two
+// such products, so it stays below 2^127: no step can fail, and these answer
+// the one reduced value without a failure case. They use 64-bit gcds and
+// skip every division by a gcd of 1.
+constexpr Fraction add_sub_64(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, bool subtract) {
+  if (b == d) {
+    i128 t = subtract ? i128{a} - c : i128{a} + c;
+    if (b == 1) return Fraction{t, 1};
+    auto g = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(b)));
+    return Fraction{exact_quotient(t, g), detail::quotient(b, g)};
+  }
+  auto g = static_cast<std::int64_t>(int128::gcd_64(static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(d)));
+  if (g == 1) {
+    // Coprime denominators: the sum over b·d is already reduced.
+    i128 p = i128{a} * d;
+    i128 q = i128{c} * b;
+    return Fraction{subtract ? p - q : p + q, i128{b} * d};
+  }
+  std::int64_t b_over_g = b / g;
+  i128 p = i128{a} * (d / g);
+  i128 q = i128{c} * b_over_g;
+  i128 t = subtract ? p - q : p + q;
+  auto g2 = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(g)));
+  return Fraction{exact_quotient(t, g2), i128{b_over_g} * detail::quotient(d, g2)};
+}
+
+// Both numerators must be nonzero: a zero product is 0/1 whatever the
+// denominators, which the callers answer before getting here.
+constexpr Fraction mul_64(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  using detail::quotient;
+  if (b == 1 && d == 1) return Fraction{i128{a} * c, 1};
+  auto [g1, g2] = int128::gcd_64_pair(static_cast<std::uint64_t>(int128::magnitude(a)), static_cast<std::uint64_t>(d),
+                                      static_cast<std::uint64_t>(int128::magnitude(c)), static_cast<std::uint64_t>(b));
+  // g1 divides d and g2 divides b, so both fit.
+  auto h1 = static_cast<std::int64_t>(g1);
+  auto h2 = static_cast<std::int64_t>(g2);
+  return Fraction{i128{quotient(a, h1)} * quotient(c, h2), i128{quotient(b, h2)} * quotient(d, h1)};
+}
+
+// The sum a/b + c/d, or with `subtract` the difference a/b - c/d.
+inline KernelResult add_sub(i128 a, i128 b, i128 c, i128 d, bool subtract) {
+  if (detail::all_fit_64(a, b, c, d)) {
+    return add_sub_64(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
+                      static_cast<std::int64_t>(d), subtract);
+  }
+  return detail::add_sub_wide(a, b, c, d, subtract);
+}
 // (a/b) * (c/d), reduced by cross cancellation before multiplying.
-KernelResult mul(i128 a, i128 b, i128 c, i128 d);
+inline KernelResult mul(i128 a, i128 b, i128 c, i128 d) {
+  if (detail::all_fit_64(a, b, c, d)) {
+    return mul_64(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), static_cast<std::int64_t>(c),
+                  static_cast<std::int64_t>(d));
+  }
+  return detail::mul_wide(a, b, c, d);
+}
 // (a/b) / (c/d); DivisionByZero when c is 0, checked first.
 KernelResult div(i128 a, i128 b, i128 c, i128 d);
 // The order of a/b against c/d; exact for every pair of valid operands.

@@ -1,4 +1,5 @@
-// Decimal text of 128-bit integers, both ways, and checked 128-bit helpers.
+// Decimal text of 128-bit integers, both ways, checked 128-bit helpers and
+// greatest common divisors.
 //
 // The standard library has no text conversions for __int128. Parsing follows
 // the usual integer-text rules: an optional "+" (or "-" for signed targets)
@@ -96,8 +97,120 @@ inline constexpr int max_bit_length(std::span<const i128> values) {
   return bits;
 }
 
+namespace detail {
+
+// One step of Stein's algorithm on odd values below 2^63 that differ: the
+// smaller value stays, the other becomes the odd part of the difference.
+// The signed difference of two such values cannot overflow, and the
+// minimum and absolute value compile to conditional moves, so a step has no
+// branch to mispredict; only the loop around it does.
+inline constexpr void binary_gcd_step(std::uint64_t& x, std::uint64_t& y) {
+  auto difference = static_cast<std::int64_t>(y - x);
+  int zeros = __builtin_ctzll(static_cast<std::uint64_t>(difference));
+  y = x < y ? x : y;
+  x = static_cast<std::uint64_t>(difference < 0 ? -difference : difference) >> zeros;
+}
+
+// Replaces two nonzero values by their odd parts, made ready for
+// binary_gcd_step; x = y = the odd part of their gcd where that is known
+// at once. A value far larger than the other is replaced by its remainder,
+// which one division gives faster than the many steps it would take; a
+// value from 2^63 up is brought below by plain steps.
+inline constexpr void prepare_odd_pair(std::uint64_t& x, std::uint64_t& y) {
+  x >>= __builtin_ctzll(x);
+  y >>= __builtin_ctzll(y);
+  if (x == 1 || y == 1) {
+    x = y = 1;
+    return;
+  }
+  if (x >> 16 > y) {
+    x %= y;
+    x = x == 0 ? y : x >> __builtin_ctzll(x);
+  } else if (y >> 16 > x) {
+    y %= x;
+    y = y == 0 ? x : y >> __builtin_ctzll(y);
+  }
+  while ((x | y) >> 63 != 0 && x != y) {
+    std::uint64_t high = x > y ? x : y;
+    y = x > y ? y : x;
+    x = (high - y) >> __builtin_ctzll(high - y);
+  }
+}
+
+// The number of trailing zero bits of a nonzero value.
+inline constexpr int trailing_zeros(u128 x) {
+  auto low = static_cast<std::uint64_t>(x);
+  return low != 0 ? __builtin_ctzll(low) : 64 + __builtin_ctzll(static_cast<std::uint64_t>(x >> 64));
+}
+
+// The gcd of odd values prepared as above.
+inline constexpr std::uint64_t odd_gcd(std::uint64_t x, std::uint64_t y) {
+  while (x != y) binary_gcd_step(x, y);
+  return x;
+}
+
+}  // namespace detail
+
+// The greatest common divisor of two 64-bit magnitudes; gcd(x, 0) = x.
+inline constexpr std::uint64_t gcd_64(std::uint64_t x, std::uint64_t y) {
+  if (x <= 1 || y <= 1) return x == 0 ? y : y == 0 ? x : 1;
+  int shift = __builtin_ctzll(x | y);
+  detail::prepare_odd_pair(x, y);
+  return detail::odd_gcd(x, y) << shift;
+}
+
+struct GcdPair {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+
+// gcd_64(x1, y1) and gcd_64(x2, y2) at once. The two chains of steps are
+// independent, so running them in one loop lets each hide the latency of
+// the other.
+inline constexpr GcdPair gcd_64_pair(std::uint64_t x1, std::uint64_t y1, std::uint64_t x2, std::uint64_t y2) {
+  if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) return {gcd_64(x1, y1), gcd_64(x2, y2)};
+  int shift1 = __builtin_ctzll(x1 | y1);
+  int shift2 = __builtin_ctzll(x2 | y2);
+  detail::prepare_odd_pair(x1, y1);
+  detail::prepare_odd_pair(x2, y2);
+  while (x1 != y1 && x2 != y2) {
+    detail::binary_gcd_step(x1, y1);
+    detail::binary_gcd_step(x2, y2);
+  }
+  return {detail::odd_gcd(x1, y1) << shift1, detail::odd_gcd(x2, y2) << shift2};
+}
+
+// The greatest common divisor of two 128-bit magnitudes; gcd(x, 0) = x.
+// While a value needs more than 64 bits: Euclid's remainders as long as one
+// value is far larger than the other, then subtraction steps on the odd
+// parts as in gcd_64, which cost much less than 128-bit divisions; gcd_64
+// once both fit.
+inline constexpr u128 gcd(u128 x, u128 y) {
+  while ((x | y) >> 64 != 0) {
+    if (x <= 1 || y <= 1) return x == 0 ? y : y == 0 ? x : 1;
+    u128 high = x > y ? x : y;
+    u128 low = x > y ? y : x;
+    if (high >> 16 <= low) break;
+    x = low;
+    y = high % low;
+  }
+  if ((x | y) >> 64 == 0) return gcd_64(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+  int shift = detail::trailing_zeros(x | y);
+  x >>= detail::trailing_zeros(x);
+  y >>= detail::trailing_zeros(y);
+  while ((x | y) >> 64 != 0) {
+    u128 difference;
+    bool borrow = __builtin_sub_overflow(y, x, &difference);
+    if (difference == 0) return x << shift;
+    u128 distance = borrow ? 0 - difference : difference;
+    y = borrow ? y : x;
+    x = distance >> detail::trailing_zeros(distance);
+  }
+  return static_cast<u128>(gcd_64(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y))) << shift;
+}
+
 // Whether a value is a signed 64-bit value.
-inline constexpr bool fits_64(i128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
+inline constexpr bool fits_64(i128 value) { return static_cast<std::int64_t>(value) == value; }
 
 // Whether a magnitude is also a signed 128-bit value (below 2^127).
 inline constexpr bool fits_signed(u128 magnitude) { return magnitude <= static_cast<u128>(I128_MAX); }
