@@ -228,13 +228,25 @@ inline std::size_t utf8_sequence(std::string_view text) {
 
 // The length of the run of printable ASCII at the start of `text` other
 // than the quotation mark and the backslash: bytes that are read and written
-// as they are, without escapes or UTF-8 decoding.
+// as they are, without escapes or UTF-8 decoding. Eight bytes are tested at a
+// time; in each of the four tests below, a flagged byte is exact when no byte
+// before it in the word is flagged, so the lowest flag marks the run's end.
 inline std::size_t plain_run(std::string_view text) {
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr std::uint64_t ONES = 0x0101010101010101, HIGH = 0x8080808080808080;
   std::size_t length = 0;
-  while (length < text.size()) {
+  for (; text.size() - length >= 8; length += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + length, 8);
+    const std::uint64_t quote = word ^ (ONES * '"'), backslash = word ^ (ONES * '\\');
+    const std::uint64_t flags = (((word - ONES * 0x20) & ~word) | ((quote - ONES) & ~quote) |
+                                 ((backslash - ONES) & ~backslash) | word) &
+                                HIGH;
+    if (flags != 0) return length + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+  }
+  for (; length < text.size(); ++length) {
     auto byte = static_cast<unsigned char>(text[length]);
     if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
-    ++length;
   }
   return length;
 }
@@ -467,18 +479,40 @@ struct ParseBudget {
   std::optional<VerificationError> exceeded;
 };
 
+// A run of whitespace between two tokens, as the canonical layout sees it:
+// its line feed (at most one) and the spaces after it. Every other run (a
+// tab, a carriage return, a second line feed) is OTHER_GAP.
+struct Gap {
+  std::size_t line_feeds = 0;
+  std::size_t spaces = 0;
+  friend bool operator==(const Gap&, const Gap&) = default;
+};
+
+inline constexpr Gap NO_GAP{0, 0};
+inline constexpr Gap ONE_SPACE{0, 1};
+inline constexpr Gap OTHER_GAP{SIZE_MAX, SIZE_MAX};
+
+// A line feed and the indentation of `level`.
+constexpr Gap line(std::size_t level) { return {1, 2 * level}; }
+
 // Reads JSON text. Every reading step answers false on failure; the budget
 // failure, when one was raised, is kept in the budget and decides the error.
+//
+// While reading, the reader also notes whether each gap, escape and key
+// order is the one the canonical writer would produce. An input that passes
+// all of them is the canonical form of its value, so `parse` compares the
+// writer's bytes with the input only for the inputs that do not.
 class Reader {
  public:
   Reader(std::string_view input, const Limits& limits) : input_(input), budget_{limits.nodes, limits.depth, {}} {}
 
-  // Reads the value at `depth` after the budget checks that precede it.
-  bool value(Value& out, std::size_t depth) {
+  // Reads the value at `depth` after the budget checks that precede it;
+  // `layout` is the gap that the canonical form puts before it.
+  bool value(Value& out, std::size_t depth, Gap layout = NO_GAP) {
     if (depth > budget_.max_depth) return exceed(NESTING_BUDGET);
     if (budget_.remaining == 0) return exceed(NODE_BUDGET);
     --budget_.remaining;
-    skip_whitespace();
+    expect(skip_whitespace(), layout);
     if (at_end()) return false;
     switch (peek()) {
       case '{': return object(out, depth);
@@ -493,13 +527,17 @@ class Reader {
     }
   }
 
+  // Whether only whitespace is left; the canonical form ends in one line feed.
   bool only_whitespace_left() {
-    skip_whitespace();
+    expect(skip_whitespace(), line(0));
     return at_end();
   }
 
   // Whether an integer beyond +-(2^53 - 1) has been read.
   bool read_unsafe_integer() const { return unsafe_integer_; }
+
+  // Whether everything read so far is laid out and escaped canonically.
+  bool canonical() const { return canonical_; }
 
   VerificationError failure() const {
     return budget_.exceeded.value_or(VerificationError(Status::InvalidInput, "expected a supported JSON value"));
@@ -513,43 +551,65 @@ class Reader {
 
   bool at_end() const { return position_ >= input_.size(); }
   char peek() const { return input_[position_]; }
-  void skip_whitespace() {
-    // Canonical documents are indented with runs of spaces after each line
-    // feed: the spaces are passed eight bytes at a time, the first byte that
-    // is not a space found from the lowest differing byte of the word.
-    static_assert(std::endian::native == std::endian::little);
-    static constexpr std::uint64_t SPACES = 0x2020202020202020;
-    for (;;) {
-      while (input_.size() - position_ >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, input_.data() + position_, 8);
-        if (std::uint64_t differs = word ^ SPACES) {
-          position_ += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
-          break;
-        }
-        position_ += 8;
-      }
-      if (at_end() || (peek() != ' ' && peek() != '\t' && peek() != '\n' && peek() != '\r')) return;
+  static bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  void expect(Gap found, Gap layout) { canonical_ = canonical_ && found == layout; }
+
+  // Skips all whitespace and answers its shape.
+  Gap skip_whitespace() {
+    Gap gap;
+    if (!at_end() && peek() == '\n') {
+      gap.line_feeds = 1;
       ++position_;
     }
+    gap.spaces = skip_spaces();
+    if (at_end() || !is_whitespace(peek())) return gap;
+    while (!at_end() && is_whitespace(peek())) ++position_;
+    return OTHER_GAP;
   }
 
-  // Before every element after the first: the comma, and no closing bracket
-  // right after it (a trailing comma is refused before the next value's
-  // budget checks). Answers whether the container goes on; `failed` is set
-  // when the text is malformed.
-  bool next_entry(char closing, bool first, bool& failed) {
-    skip_whitespace();
+  // Indentation is passed eight bytes at a time, the first byte that is not
+  // a space found from the lowest differing byte of the word.
+  std::size_t skip_spaces() {
+    static_assert(std::endian::native == std::endian::little);
+    static constexpr std::uint64_t SPACES = 0x2020202020202020;
+    const std::size_t start = position_;
+    while (input_.size() - position_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, input_.data() + position_, 8);
+      if (std::uint64_t differs = word ^ SPACES) {
+        position_ += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
+        return position_ - start;
+      }
+      position_ += 8;
+    }
+    while (!at_end() && peek() == ' ') ++position_;
+    return position_ - start;
+  }
+
+  // Before every entry of the container at `level`, and before its closing
+  // bracket: the comma, and no closing bracket right after it (a trailing
+  // comma is refused before the next value's budget checks). Answers whether
+  // the container goes on; `failed` is set when the text is malformed.
+  bool next_entry(char closing, bool first, bool& failed, std::size_t level) {
+    Gap gap = skip_whitespace();
     if (at_end()) return !(failed = true);
     if (peek() == closing) {
+      // Nothing between empty brackets; a closing bracket on a line of its own.
+      expect(gap, first ? NO_GAP : line(level));
       ++position_;
       return false;
     }
-    if (first) return true;
+    if (first) {
+      expect(gap, line(level + 1));
+      return true;
+    }
     if (peek() != ',') return !(failed = true);
+    expect(gap, NO_GAP);
     ++position_;
-    skip_whitespace();
+    gap = skip_whitespace();
     if (at_end() || peek() == closing) return !(failed = true);
+    expect(gap, line(level + 1));
     return true;
   }
 
@@ -560,7 +620,7 @@ class Reader {
     ++position_;
     std::size_t base = elements_.size();
     bool failed = false;
-    for (bool first = true; next_entry(']', first, failed); first = false) {
+    for (bool first = true; next_entry(']', first, failed, depth); first = false) {
       Value element;
       if (!value(element, depth + 1)) return false;
       elements_.push_back(std::move(element));
@@ -586,19 +646,20 @@ class Reader {
     std::size_t base = members_.size();
     std::optional<std::set<std::string, std::less<>>> seen;
     bool failed = false;
-    for (bool first = true; next_entry('}', first, failed); first = false) {
+    for (bool first = true; next_entry('}', first, failed, depth); first = false) {
       std::string key;
       if (peek() != '"' || !string(key)) return false;
       if (!seen && members_.size() > base && !(members_.back().key < key)) {
+        canonical_ = false;
         seen.emplace();
         for (std::size_t i = base; i < members_.size(); ++i) seen->insert(members_[i].key);
       }
       if (seen && !seen->insert(key).second) return false;
-      skip_whitespace();
+      expect(skip_whitespace(), NO_GAP);
       if (at_end() || peek() != ':') return false;
       ++position_;
       Value member;
-      if (!value(member, depth + 1)) return false;
+      if (!value(member, depth + 1, ONE_SPACE)) return false;
       members_.push_back(Member{std::move(key), std::move(member)});
     }
     if (failed) return false;
@@ -609,7 +670,8 @@ class Reader {
   }
 
   // Integers of the signed or unsigned 64-bit range; fractions, exponents,
-  // -0 and wider integers are refused.
+  // -0 and wider integers are refused. Every integer read is written back
+  // the same way.
   bool number(Value& out) {
     bool negative = !at_end() && peek() == '-';
     if (negative) ++position_;
@@ -636,6 +698,7 @@ class Reader {
     return true;
   }
 
+  // Four hexadecimal digits; the writer uses lowercase ones only.
   bool hex4(unsigned& code) {
     if (input_.size() - position_ < 4) return false;
     code = 0;
@@ -646,6 +709,7 @@ class Reader {
                        : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
                                               : 16;
       if (digit == 16) return false;
+      canonical_ = canonical_ && !(c >= 'A' && c <= 'F');
       code = code * 16 + digit;
     }
     return true;
@@ -669,8 +733,15 @@ class Reader {
     }
   }
 
+  // The control bytes that the writer escapes with a letter.
+  static bool has_letter_escape(unsigned code) {
+    return code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C || code == 0x0D;
+  }
+
   // A quoted text: raw control bytes, bad escapes, lone surrogates and
-  // malformed UTF-8 are refused.
+  // malformed UTF-8 are refused. The writer escapes only the quotation mark,
+  // the backslash and the control bytes, each in one way; any other escape
+  // is not canonical.
   bool string(std::string& out) {
     ++position_;
     while (!at_end()) {
@@ -696,7 +767,10 @@ class Reader {
       switch (escape) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
+        case '/':
+          out += '/';
+          canonical_ = false;
+          break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'n': out += '\n'; break;
@@ -712,6 +786,7 @@ class Reader {
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
+          canonical_ = canonical_ && code < 0x20 && !has_letter_escape(code);
           append_utf8(out, code);
           break;
         }
@@ -725,6 +800,7 @@ class Reader {
   std::size_t position_ = 0;
   ParseBudget budget_;
   bool unsafe_integer_ = false;
+  bool canonical_ = true;
   std::vector<Value> elements_;
   std::vector<Member> members_;
 };
@@ -749,11 +825,20 @@ inline Result<Value> parse(std::string_view bytes, const Limits& limits) {
   } else {
     VERIFIER_TRY(inspect(value, Limits::DEFAULT));
   }
-  Comparison comparison(bytes);
-  ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
-  comparison.write("\n");
-  VERIFIER_TRY(require(comparison.length() <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
-  VERIFIER_TRY(require(comparison.equal() && comparison.length() == bytes.size(), Status::InvalidInput,
+  // An input that the reader found canonical throughout is the writer's
+  // bytes for its value; any other is compared with them, which also
+  // measures how long its canonical form is.
+  std::size_t canonical_length = bytes.size();
+  bool equal = true;
+  if (!reader.canonical()) {
+    Comparison comparison(bytes);
+    ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
+    comparison.write("\n");
+    canonical_length = comparison.length();
+    equal = comparison.equal();
+  }
+  VERIFIER_TRY(require(canonical_length <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
+  VERIFIER_TRY(require(equal && canonical_length == bytes.size(), Status::InvalidInput,
                        "wire input is not canonical JSON"));
   return value;
 }

@@ -326,6 +326,28 @@ TEST(Comparison, FindsADifferenceAnywhereInAPiece) {
   }
 }
 
+// The plain run, found eight bytes at a time, against a byte-by-byte count:
+// every byte value at every offset in and around a word, followed by a
+// second byte that a word test could also flag.
+TEST(PlainRun, EndsAtTheFirstByteThatNeedsAnEscapeOrDecoding) {
+  auto plain = [](unsigned char byte) { return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\'; };
+  const unsigned char followers[] = {0x00, 0x1f, 0x20, 0x21, '"', '\\', 0x7f, 0x80, 0xff};
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      for (unsigned char follower : followers) {
+        std::string text(20, 'a');
+        text[at] = static_cast<char>(value);
+        text[at + 1] = static_cast<char>(follower);
+        std::size_t expected = 0;
+        while (expected < text.size() && plain(static_cast<unsigned char>(text[expected]))) ++expected;
+        ASSERT_EQ(plain_run(text), expected) << value << " at " << at << " before " << int(follower);
+      }
+    }
+  }
+  EXPECT_EQ(plain_run(""), 0u);
+  EXPECT_EQ(plain_run(std::string(40, 'x')), 40u);
+}
+
 // Round trip: every canonical document written by the writer parses back to
 // the same value.
 TEST(CanonicalBytes, RoundTripThroughParse) {
