@@ -477,7 +477,7 @@ inline Result<wire::Value> Problem::verify_bounds(const wire::Value& witness, ar
 inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& meter) {
   const wire::Object* members = goal.as_object();
   const wire::Value* type = members != nullptr ? members->find("type") : nullptr;
-  const bool bounds = type != nullptr && type->as_string() != nullptr && *type->as_string() == BOUNDS;
+  const bool bounds = type != nullptr && type->as_string() == BOUNDS;
   if (bounds) {
     auto [kind, problem_digest, lower_value, upper_value] =
         VERIFIER_TRY(wire::fields(goal, "type", "problemSha256", "lower", "upper"));

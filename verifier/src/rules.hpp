@@ -1171,7 +1171,7 @@ Result<Graph> parse_graph(const wire::Value& proof, const wire::Policy& policy, 
                           Visit&& visit) {
   auto [format, conclusion, steps_value, statement] =
       VERIFIER_TRY(wire::fields(proof, "format", "conclusion", "steps", "statement"));
-  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == PROOF_FORMAT, Status::Unsupported,
+  VERIFIER_TRY(require(format.as_string() == PROOF_FORMAT, Status::Unsupported,
                        "unknown proof format"));
   std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(steps_value));
   VERIFIER_TRY(require(!entries.empty(), Status::InvalidInput, "empty proof"));

@@ -30,6 +30,8 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -37,120 +39,475 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace quorvatrine::verifier::wire {
 
-class Value;
+class Arena;
+class Object;
 
-// One member of an object. A template, so that it is instantiated only once
-// Value is complete.
-template <class V>
-struct BasicMember {
-  std::string key;
-  V value;
-  friend bool operator==(const BasicMember&, const BasicMember&) = default;
-};
-using Member = BasicMember<Value>;
-
-// The members of an object, unique keys in ascending byte order. Its bodies
-// follow Value, which they need complete.
-class Object {
- public:
-  Object() = default;
-  // Builds an object from members with distinct keys, in any order.
-  Object(std::initializer_list<Member> members);
-
-  // Adds a member; false (and no change) when the key is already present.
-  bool insert(std::string key, Value value);
-  const Value* find(std::string_view key) const;
-
-  std::size_t size() const;
-  bool empty() const;
-  const Member* begin() const;
-  const Member* end() const;
-
-  friend bool operator==(const Object& left, const Object& right);
-
- private:
-  friend class Reader;
-  // Takes members whose keys are already unique and sorted.
-  explicit Object(std::vector<Member> sorted);
-
-  std::vector<Member> members_;
-};
-
+// A JSON value: 24 bytes that hold a null, a boolean, an integer, a text of
+// up to 16 bytes, or a view of storage elsewhere (a longer text, the
+// elements of an array, an object). Storage is held in one of two ways:
+// - a value built from its parts owns its storage, which it copies when it
+//   is copied and releases when it is destroyed;
+// - a parsed document keeps all of its storage in one arena that its root
+//   value owns; the values inside view it and own nothing, so a parsed
+//   document is released at once, and copying any part of it makes a value
+//   that owns its storage.
+// The values inside a document are reached only as const references, so a
+// viewing value never outlives the root that owns its arena.
 class Value {
  public:
   using Array = std::vector<Value>;
-  enum class Kind { Null, Boolean, Integer, String, Array, Object };
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, String, Array, Object };
 
   Value() = default;
   Value(std::nullptr_t) {}
   template <std::integral T>
     requires(sizeof(T) <= 8 && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>)
-  Value(T integer) : data_(static_cast<__int128>(integer)) {}
-  Value(std::string text) : data_(std::move(text)) {}
-  Value(std::string_view text) : data_(std::string(text)) {}
-  Value(const char* text) : data_(std::string(text)) {}
-  Value(Array elements) : data_(std::move(elements)) {}
-  Value(Object members) : data_(std::move(members)) {}
+  Value(T integer) : Value(static_cast<__int128>(integer)) {}
+  Value(std::string_view text);
+  Value(const std::string& text) : Value(std::string_view(text)) {}
+  Value(const char* text) : Value(std::string_view(text)) {}
+  Value(Array elements);
+  Value(Object members);
   static Value boolean(bool value) {
     Value result;
-    result.data_ = value;
+    result.kind_ = Kind::Boolean;
+    result.flags_ = value ? SET : 0;
     return result;
   }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool is_null() const { return kind() == Kind::Null; }
-  const bool* as_boolean() const { return std::get_if<bool>(&data_); }
+  Value(const Value& other);
+  Value(Value&& other) noexcept : storage_(other.storage_), size_(other.size_), kind_(other.kind_), flags_(other.flags_) {
+    other.forget();
+  }
+  Value& operator=(const Value& other) { return *this = Value(other); }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      release();
+      storage_ = other.storage_;
+      size_ = other.size_;
+      kind_ = other.kind_;
+      flags_ = other.flags_;
+      other.forget();
+    }
+    return *this;
+  }
+  ~Value() { release(); }
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  std::optional<bool> as_boolean() const {
+    if (kind_ != Kind::Boolean) return std::nullopt;
+    return (flags_ & SET) != 0;
+  }
   // Integers lie in [-2^63, 2^64 - 1], so 128 bits hold every one of them.
   std::optional<__int128> as_integer() const {
-    if (const __int128* integer = std::get_if<__int128>(&data_)) return *integer;
-    return std::nullopt;
+    if (kind_ != Kind::Integer) return std::nullopt;
+    const auto magnitude = static_cast<__int128>(storage_.ref.word.magnitude);
+    return (flags_ & SET) != 0 ? -magnitude : magnitude;
   }
-  const std::string* as_string() const { return std::get_if<std::string>(&data_); }
-  const Array* as_array() const { return std::get_if<Array>(&data_); }
-  const Object* as_object() const { return std::get_if<Object>(&data_); }
+  std::optional<std::string_view> as_string() const {
+    if (kind_ != Kind::String) return std::nullopt;
+    return text();
+  }
+  std::optional<std::span<const Value>> as_array() const {
+    if (kind_ != Kind::Array) return std::nullopt;
+    return elements();
+  }
+  const Object* as_object() const { return kind_ == Kind::Object ? storage_.ref.word.object : nullptr; }
 
   // Same kinds and equal contents; objects compare by keys and member values.
-  friend bool operator==(const Value&, const Value&) = default;
+  friend bool operator==(const Value& left, const Value& right);
 
  private:
   friend class Reader;
-  // A parsed integer, in [-2^63, 2^64 - 1].
-  explicit Value(__int128 integer) : data_(integer) {}
 
-  // The alternatives in the order of Kind.
-  std::variant<std::monostate, bool, __int128, std::string, Array, Object> data_;
+  // SET: the boolean is true, or the integer is negative. INLINE: the text
+  // is held in the value itself. OWNS: the value owns the storage it views.
+  // ROOT: the value owns the arena of the document it is the root of.
+  static constexpr std::uint8_t SET = 1, INLINE = 2, OWNS = 4, ROOT = 8;
+  static constexpr std::size_t INLINE_TEXT = 16;
+
+  union Word {
+    std::uint64_t magnitude;
+    const char* text;
+    const Value* elements;
+    const Object* object;
+  };
+  struct Reference {
+    Word word;
+    Arena* arena;  // with ROOT
+  };
+  union Storage {
+    Reference ref;
+    char inline_text[INLINE_TEXT];
+  };
+
+  // A parsed integer, in [-2^63, 2^64 - 1].
+  explicit Value(__int128 integer) : kind_(Kind::Integer), flags_(integer < 0 ? SET : 0) {
+    storage_.ref.word.magnitude = static_cast<std::uint64_t>(integer < 0 ? -integer : integer);
+  }
+  Value(Kind kind, std::uint8_t flags, Word word, std::size_t size) : kind_(kind), flags_(flags) {
+    ensure(size <= UINT32_MAX, "JSON value too large to hold");
+    storage_.ref.word = word;
+    size_ = static_cast<std::uint32_t>(size);
+  }
+
+  // Values that view storage of a parsed document.
+  static Value viewing_text(std::string_view text);
+  static Value viewing_array(std::span<const Value> elements) {
+    return Value(Kind::Array, 0, Word{.elements = elements.data()}, elements.size());
+  }
+  static Value viewing_object(const Object* object) { return Value(Kind::Object, 0, Word{.object = object}, 0); }
+  // Makes this value, the root of a parsed document, the owner of its arena.
+  void adopt(Arena* arena);
+
+  std::string_view text() const {
+    return (flags_ & INLINE) != 0 ? std::string_view(storage_.inline_text, size_)
+                                  : std::string_view(storage_.ref.word.text, size_);
+  }
+  std::span<const Value> elements() const { return {storage_.ref.word.elements, size_}; }
+
+  // Leaves a moved-from value null.
+  void forget() {
+    kind_ = Kind::Null;
+    flags_ = 0;
+    size_ = 0;
+  }
+  void release() noexcept;
+
+  Storage storage_{};
+  std::uint32_t size_ = 0;
+  Kind kind_ = Kind::Null;
+  std::uint8_t flags_ = 0;
 };
 
-inline Object::Object(std::vector<Member> sorted) : members_(std::move(sorted)) {}
+// One member of an object. The key views storage of the object that holds
+// the member (or, in a list of members to build an object from, any text
+// that lives as long as the list).
+struct Member {
+  std::string_view key;
+  Value value;
+  friend bool operator==(const Member&, const Member&) = default;
+};
 
-inline Object::Object(std::initializer_list<Member> members) {
-  for (const Member& member : members) ensure(insert(member.key, member.value), "object built with a repeated key");
+// The members of an object, unique keys in ascending byte order. An object
+// built from its parts owns one block of storage: its members, then the
+// bytes of their keys. An object of a parsed document views members in the
+// document's arena.
+class Object {
+ public:
+  constexpr Object() = default;
+  // Builds an object from members with distinct keys, in any order.
+  Object(std::initializer_list<Member> members);
+  Object(const Object& other);
+  Object(Object&& other) noexcept
+      : members_(std::exchange(other.members_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        owned_(std::exchange(other.owned_, false)) {}
+  Object& operator=(Object other) noexcept {
+    std::swap(members_, other.members_);
+    std::swap(size_, other.size_);
+    std::swap(owned_, other.owned_);
+    return *this;
+  }
+  ~Object() { release(); }
+
+  // Adds a member; false (and no change) when the key is already present.
+  bool insert(std::string_view key, Value value);
+  const Value* find(std::string_view key) const;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Member* begin() const { return members_; }
+  const Member* end() const { return members_ + size_; }
+
+  friend bool operator==(const Object& left, const Object& right) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end());
+  }
+
+ private:
+  friend class Reader;
+  // A view of members in a parsed document's arena, in key order.
+  Object(Member* members, std::size_t size) : members_(members), size_(static_cast<std::uint32_t>(size)) {}
+
+  // An object that owns a new block of `count` members, the i-th with the
+  // key `key(i)` and a value made by `make(i)`; the keys are in order.
+  template <class Key, class Make>
+  static Object built(std::size_t count, Key key, Make make);
+  void release() noexcept;
+
+  Member* members_ = nullptr;
+  std::uint32_t size_ = 0;
+  bool owned_ = false;
+};
+
+// The value of every empty object: shared, since no value changes an object
+// it holds.
+inline constinit const Object EMPTY_OBJECT{};
+
+// The storage of one parsed document: memory handed out in order from a
+// list of chunks, each new chunk twice as large as the last, all released
+// at once. Nothing stored in it owns anything, so nothing in it is
+// destroyed.
+class Arena {
+ public:
+  // An arena whose first chunk holds about `bytes` bytes.
+  static Arena* create(std::size_t bytes) {
+    const std::size_t size = round_up(sizeof(Chunk) + sizeof(Arena) + bytes);
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    chunk->next = nullptr;
+    auto* arena = new (chunk + 1) Arena;
+    arena->chunks_ = chunk;
+    arena->cursor_ = reinterpret_cast<char*>(arena + 1);
+    arena->end_ = reinterpret_cast<char*>(chunk) + size;
+    arena->next_size_ = 2 * size;
+    return arena;
+  }
+
+  static void release(Arena* arena) noexcept {
+    for (Chunk* chunk = arena->chunks_; chunk != nullptr;) ::operator delete(std::exchange(chunk, chunk->next));
+  }
+
+  // Room for `count` objects of type T, not yet constructed.
+  template <class T>
+  T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= ALIGNMENT);
+    const std::size_t bytes = round_up(count * sizeof(T));
+    if (static_cast<std::size_t>(end_ - cursor_) < bytes) grow(bytes);
+    return reinterpret_cast<T*>(std::exchange(cursor_, cursor_ + bytes));
+  }
+
+  // A copy of the text in the arena.
+  std::string_view copy(std::string_view text) {
+    char* bytes = allocate<char>(text.size());
+    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    return {bytes, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t ALIGNMENT = 8;
+  struct Chunk {
+    alignas(ALIGNMENT) Chunk* next;
+  };
+
+  Arena() = default;
+  static std::size_t round_up(std::size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
+
+  void grow(std::size_t bytes) {
+    const std::size_t size = std::max(next_size_, round_up(sizeof(Chunk) + bytes));
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    // The first chunk, which holds the arena itself, stays the first.
+    chunk->next = chunks_->next;
+    chunks_->next = chunk;
+    cursor_ = reinterpret_cast<char*>(chunk + 1);
+    end_ = reinterpret_cast<char*>(chunk) + size;
+    next_size_ = 2 * size;
+  }
+
+  Chunk* chunks_ = nullptr;
+  char* cursor_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t next_size_ = 0;
+};
+
+// ---- bodies that need Object complete ----
+
+inline Value::Value(std::string_view text) : kind_(Kind::String) {
+  ensure(text.size() <= UINT32_MAX, "JSON value too large to hold");
+  size_ = static_cast<std::uint32_t>(text.size());
+  if (text.size() <= INLINE_TEXT) {
+    flags_ = INLINE;
+    if (!text.empty()) std::memcpy(storage_.inline_text, text.data(), text.size());
+    return;
+  }
+  char* bytes = new char[text.size()];
+  std::memcpy(bytes, text.data(), text.size());
+  flags_ = OWNS;
+  storage_.ref.word.text = bytes;
 }
 
-inline bool Object::insert(std::string key, Value value) {
-  auto at = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& member, const std::string& wanted) { return member.key < wanted; });
-  if (at != members_.end() && at->key == key) return false;
-  members_.insert(at, Member{std::move(key), std::move(value)});
+inline Value::Value(Array elements) : kind_(Kind::Array) {
+  ensure(elements.size() <= UINT32_MAX, "JSON value too large to hold");
+  size_ = static_cast<std::uint32_t>(elements.size());
+  if (elements.empty()) return;
+  Value* stored = std::allocator<Value>().allocate(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) new (stored + i) Value(std::move(elements[i]));
+  flags_ = OWNS;
+  storage_.ref.word.elements = stored;
+}
+
+inline Value::Value(Object members) : kind_(Kind::Object) {
+  if (members.empty()) {
+    storage_.ref.word.object = &EMPTY_OBJECT;
+    return;
+  }
+  storage_.ref.word.object = new Object(std::move(members));
+  flags_ = OWNS;
+}
+
+inline Value Value::viewing_text(std::string_view text) {
+  if (text.size() <= INLINE_TEXT) return Value(text);
+  return Value(Kind::String, 0, Word{.text = text.data()}, text.size());
+}
+
+inline void Value::adopt(Arena* arena) {
+  if (arena == nullptr) return;
+  if ((kind_ == Kind::String && (flags_ & INLINE) == 0) || kind_ == Kind::Array || kind_ == Kind::Object) {
+    storage_.ref.arena = arena;
+    flags_ |= ROOT;
+  } else {
+    Arena::release(arena);
+  }
+}
+
+inline Value::Value(const Value& other) : size_(other.size_), kind_(other.kind_), flags_(other.flags_ & (SET | INLINE)) {
+  if ((other.flags_ & INLINE) != 0 || kind_ == Kind::Null || kind_ == Kind::Boolean || kind_ == Kind::Integer) {
+    storage_ = other.storage_;
+    return;
+  }
+  switch (kind_) {
+    case Kind::String: {
+      char* bytes = new char[size_];
+      std::memcpy(bytes, other.storage_.ref.word.text, size_);
+      storage_.ref.word.text = bytes;
+      break;
+    }
+    case Kind::Array: {
+      if (size_ == 0) return;
+      Value* stored = std::allocator<Value>().allocate(size_);
+      std::size_t made = 0;
+      try {
+        for (; made < size_; ++made) new (stored + made) Value(other.storage_.ref.word.elements[made]);
+      } catch (...) {
+        while (made > 0) stored[--made].~Value();
+        std::allocator<Value>().deallocate(stored, size_);
+        throw;
+      }
+      storage_.ref.word.elements = stored;
+      break;
+    }
+    case Kind::Object:
+      if (other.storage_.ref.word.object->empty()) {
+        storage_.ref.word.object = &EMPTY_OBJECT;
+        return;
+      }
+      storage_.ref.word.object = new Object(*other.storage_.ref.word.object);
+      break;
+    default: break;
+  }
+  flags_ |= OWNS;
+}
+
+inline void Value::release() noexcept {
+  if ((flags_ & ROOT) != 0) {
+    Arena::release(storage_.ref.arena);
+  } else if ((flags_ & OWNS) != 0) {
+    switch (kind_) {
+      case Kind::String: delete[] storage_.ref.word.text; break;
+      case Kind::Array: {
+        auto* stored = const_cast<Value*>(storage_.ref.word.elements);
+        for (std::size_t i = 0; i < size_; ++i) stored[i].~Value();
+        std::allocator<Value>().deallocate(stored, size_);
+        break;
+      }
+      case Kind::Object: delete storage_.ref.word.object; break;
+      default: break;
+    }
+  }
+}
+
+inline bool operator==(const Value& left, const Value& right) {
+  if (left.kind_ != right.kind_) return false;
+  switch (left.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Boolean: return left.flags_ == right.flags_;
+    case Value::Kind::Integer: return left.as_integer() == right.as_integer();
+    case Value::Kind::String: return left.text() == right.text();
+    case Value::Kind::Array: {
+      std::span<const Value> a = left.elements(), b = right.elements();
+      return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    case Value::Kind::Object: return *left.as_object() == *right.as_object();
+  }
+  return false;
+}
+
+template <class Key, class Make>
+Object Object::built(std::size_t count, Key key, Make make) {
+  ensure(count <= UINT32_MAX, "JSON value too large to hold");
+  std::size_t key_bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) key_bytes += std::string_view(key(i)).size();
+  Object object;
+  if (count == 0) return object;
+  void* block = ::operator new(count * sizeof(Member) + key_bytes);
+  auto* members = static_cast<Member*>(block);
+  char* keys = reinterpret_cast<char*>(members + count);
+  std::size_t made = 0;
+  try {
+    for (; made < count; ++made) {
+      const std::string_view text = key(made);
+      if (!text.empty()) std::memcpy(keys, text.data(), text.size());
+      new (members + made) Member{std::string_view(keys, text.size()), make(made)};
+      keys += text.size();
+    }
+  } catch (...) {
+    while (made > 0) members[--made].~Member();
+    ::operator delete(block);
+    throw;
+  }
+  object.members_ = members;
+  object.size_ = static_cast<std::uint32_t>(count);
+  object.owned_ = true;
+  return object;
+}
+
+inline void Object::release() noexcept {
+  if (!owned_) return;
+  for (std::size_t i = 0; i < size_; ++i) members_[i].~Member();
+  ::operator delete(members_);
+}
+
+inline Object::Object(std::initializer_list<Member> members) {
+  std::vector<const Member*> sorted;
+  for (const Member& member : members) sorted.push_back(&member);
+  std::sort(sorted.begin(), sorted.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    ensure(sorted[i - 1]->key != sorted[i]->key, "object built with a repeated key");
+  *this = built(
+      sorted.size(), [&](std::size_t i) { return sorted[i]->key; }, [&](std::size_t i) { return sorted[i]->value; });
+}
+
+inline Object::Object(const Object& other)
+    : Object(built(
+          other.size_, [&](std::size_t i) { return other.members_[i].key; },
+          [&](std::size_t i) { return other.members_[i].value; })) {}
+
+inline bool Object::insert(std::string_view key, Value value) {
+  const Member* at = std::lower_bound(begin(), end(), key,
+                                      [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  if (at != end() && at->key == key) return false;
+  const std::size_t position = static_cast<std::size_t>(at - begin());
+  // The new block takes the old members' values (moved when this object
+  // owns them) and the new member at its place in key order.
+  auto old = [&](std::size_t i) -> Member& { return members_[i < position ? i : i - 1]; };
+  *this = built(
+      size_ + 1, [&](std::size_t i) { return i == position ? key : old(i).key; },
+      [&](std::size_t i) -> Value {
+        if (i == position) return std::move(value);
+        return owned_ ? std::move(old(i).value) : Value(old(i).value);
+      });
   return true;
 }
 
 inline const Value* Object::find(std::string_view key) const {
-  auto at = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& member, std::string_view wanted) { return member.key < wanted; });
-  return at != members_.end() && at->key == key ? &at->value : nullptr;
+  const Member* at = std::lower_bound(begin(), end(), key,
+                                      [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  return at != end() && at->key == key ? &at->value : nullptr;
 }
-
-inline std::size_t Object::size() const { return members_.size(); }
-inline bool Object::empty() const { return members_.empty(); }
-inline const Member* Object::begin() const { return members_.data(); }
-inline const Member* Object::end() const { return members_.data() + members_.size(); }
-inline bool operator==(const Object& left, const Object& right) { return left.members_ == right.members_; }
 
 // ---- limits ----
 
@@ -388,7 +745,7 @@ bool write_value(Sink& sink, const Value& value, std::size_t level) {
     case Value::Kind::Integer: write_integer(sink, *value.as_integer()); return true;
     case Value::Kind::String: return write_string(sink, *value.as_string());
     case Value::Kind::Array: {
-      const Value::Array& elements = *value.as_array();
+      const std::span<const Value> elements = *value.as_array();
       if (elements.empty()) {
         sink.write("[]");
         return true;
@@ -439,9 +796,11 @@ inline Result<void> inspect(const Value& value, const Limits& limits) {
     ++visited;
     VERIFIER_TRY(require(depth <= limits.depth, Status::ResourceLimit, NESTING_BUDGET));
     switch (current->kind()) {
-      case Value::Kind::Array:
-        for (const Value& element : *current->as_array()) stack.emplace_back(&element, depth + 1);
+      case Value::Kind::Array: {
+        const std::span<const Value> elements = *current->as_array();
+        for (const Value& element : elements) stack.emplace_back(&element, depth + 1);
         break;
+      }
       case Value::Kind::Object:
         for (const Member& member : *current->as_object()) stack.emplace_back(&member.value, depth + 1);
         break;
@@ -505,6 +864,14 @@ constexpr Gap line(std::size_t level) { return {1, 2 * level}; }
 class Reader {
  public:
   Reader(std::string_view input, const Limits& limits) : input_(input), budget_{limits.nodes, limits.depth, {}} {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (arena_ != nullptr) Arena::release(arena_);
+  }
+
+  // Makes the root read the owner of the arena of everything read.
+  void hand_arena_to(Value& root) { root.adopt(std::exchange(arena_, nullptr)); }
 
   // Reads the value at `depth` after the budget checks that precede it;
   // `layout` is the gap that the canonical form puts before it.
@@ -517,7 +884,7 @@ class Reader {
     switch (peek()) {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
-      case '"': return string(out.data_.emplace<std::string>());
+      case '"': return text_value(out);
       case 'n':
         if (input_.substr(position_, 4) != "null") return false;
         position_ += 4;
@@ -613,12 +980,18 @@ class Reader {
     return true;
   }
 
+  // The storage of the values read: about twice the input, which holds a
+  // typical document in the first chunk.
+  Arena& arena() {
+    if (arena_ == nullptr) arena_ = Arena::create(std::max<std::size_t>(2 * input_.size(), 1024));
+    return *arena_;
+  }
+
   // Elements and members are gathered on stacks shared by every level, then
-  // moved into a container of exactly their number: one allocation for each
-  // nonempty container instead of one for every growth step.
+  // moved into the arena as one block of exactly their number.
   bool array(Value& out, std::size_t depth) {
     ++position_;
-    std::size_t base = elements_.size();
+    const std::size_t base = elements_.size();
     bool failed = false;
     for (bool first = true; next_entry(']', first, failed, depth); first = false) {
       Value element;
@@ -626,16 +999,16 @@ class Reader {
       elements_.push_back(std::move(element));
     }
     if (failed) return false;
-    out.data_.emplace<Value::Array>(take_from(elements_, base));
+    const std::size_t count = elements_.size() - base;
+    std::span<const Value> stored;
+    if (count > 0) {
+      Value* slots = arena().allocate<Value>(count);
+      for (std::size_t i = 0; i < count; ++i) new (slots + i) Value(std::move(elements_[base + i]));
+      elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+      stored = {slots, count};
+    }
+    out = Value::viewing_array(stored);
     return true;
-  }
-
-  template <class T>
-  static std::vector<T> take_from(std::vector<T>& stack, std::size_t base) {
-    auto start = stack.begin() + static_cast<std::ptrdiff_t>(base);
-    std::vector<T> taken(std::make_move_iterator(start), std::make_move_iterator(stack.end()));
-    stack.erase(start, stack.end());
-    return taken;
   }
 
   // Keys arrive in byte order in every canonical input, which needs no index;
@@ -643,12 +1016,13 @@ class Reader {
   // repeated key is found however the keys are ordered.
   bool object(Value& out, std::size_t depth) {
     ++position_;
-    std::size_t base = members_.size();
-    std::optional<std::set<std::string, std::less<>>> seen;
+    const std::size_t base = members_.size();
+    std::optional<std::set<std::string_view>> seen;
     bool failed = false;
     for (bool first = true; next_entry('}', first, failed, depth); first = false) {
-      std::string key;
-      if (peek() != '"' || !string(key)) return false;
+      std::string_view key;
+      if (peek() != '"' || !read_text(key)) return false;
+      key = arena().copy(key);
       if (!seen && members_.size() > base && !(members_.back().key < key)) {
         canonical_ = false;
         seen.emplace();
@@ -660,12 +1034,19 @@ class Reader {
       ++position_;
       Value member;
       if (!value(member, depth + 1, ONE_SPACE)) return false;
-      members_.push_back(Member{std::move(key), std::move(member)});
+      members_.push_back(Member{key, std::move(member)});
     }
     if (failed) return false;
-    std::vector<Member> members = take_from(members_, base);
-    if (seen) std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    out.data_.emplace<Object>(Object(std::move(members)));
+    const std::size_t count = members_.size() - base;
+    if (count == 0) {
+      out = Value::viewing_object(&EMPTY_OBJECT);
+      return true;
+    }
+    Member* stored = arena().allocate<Member>(count);
+    for (std::size_t i = 0; i < count; ++i) new (stored + i) Member{members_[base + i].key, std::move(members_[base + i].value)};
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+    if (seen) std::sort(stored, stored + count, [](const Member& a, const Member& b) { return a.key < b.key; });
+    out = Value::viewing_object(new (arena().allocate<Object>(1)) Object(stored, count));
     return true;
   }
 
@@ -738,20 +1119,35 @@ class Reader {
     return code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C || code == 0x0D;
   }
 
+  // A text value: up to 16 bytes held in the value, longer ones in the arena.
+  bool text_value(Value& out) {
+    std::string_view text;
+    if (!read_text(text)) return false;
+    out = Value::viewing_text(text.size() > Value::INLINE_TEXT ? arena().copy(text) : text);
+    return true;
+  }
+
   // A quoted text: raw control bytes, bad escapes, lone surrogates and
   // malformed UTF-8 are refused. The writer escapes only the quotation mark,
   // the backslash and the control bytes, each in one way; any other escape
-  // is not canonical.
-  bool string(std::string& out) {
+  // is not canonical. `text` views the input when the text has no escapes,
+  // else the decoded bytes, which stay valid until the next text is read.
+  bool read_text(std::string_view& text) {
     ++position_;
+    const std::size_t plain = plain_run(input_.substr(position_));
+    if (plain < input_.size() - position_ && input_[position_ + plain] == '"') {
+      text = input_.substr(position_, plain);
+      position_ += plain + 1;
+      return true;
+    }
+    std::string& out = decoded_;
+    out.assign(input_.substr(position_, plain));
+    position_ += plain;
     while (!at_end()) {
-      std::size_t plain = plain_run(input_.substr(position_));
-      out.append(input_.substr(position_, plain));
-      position_ += plain;
-      if (at_end()) break;
       unsigned char byte = static_cast<unsigned char>(peek());
       if (byte == '"') {
         ++position_;
+        text = out;
         return true;
       }
       if (byte < 0x20) return false;
@@ -760,38 +1156,41 @@ class Reader {
         if (length == 0) return false;
         out.append(input_.substr(position_, length));
         position_ += length;
-        continue;
-      }
-      if (++position_ == input_.size()) return false;
-      char escape = input_[position_++];
-      switch (escape) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/':
-          out += '/';
-          canonical_ = false;
-          break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = 0;
-          if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            unsigned low = 0;
-            if (input_.substr(position_, 2) != "\\u") return false;
-            position_ += 2;
-            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      } else {
+        if (++position_ == input_.size()) return false;
+        char escape = input_[position_++];
+        switch (escape) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/':
+            out += '/';
+            canonical_ = false;
+            break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': {
+            unsigned code = 0;
+            if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+              unsigned low = 0;
+              if (input_.substr(position_, 2) != "\\u") return false;
+              position_ += 2;
+              if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+              code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            canonical_ = canonical_ && code < 0x20 && !has_letter_escape(code);
+            append_utf8(out, code);
+            break;
           }
-          canonical_ = canonical_ && code < 0x20 && !has_letter_escape(code);
-          append_utf8(out, code);
-          break;
+          default: return false;
         }
-        default: return false;
       }
+      const std::size_t more = plain_run(input_.substr(position_));
+      out.append(input_.substr(position_, more));
+      position_ += more;
     }
     return false;
   }
@@ -801,8 +1200,10 @@ class Reader {
   ParseBudget budget_;
   bool unsafe_integer_ = false;
   bool canonical_ = true;
+  Arena* arena_ = nullptr;
   std::vector<Value> elements_;
   std::vector<Member> members_;
+  std::string decoded_;
 };
 
 // Parses a canonical document under the byte, depth and node budgets of
@@ -840,6 +1241,7 @@ inline Result<Value> parse(std::string_view bytes, const Limits& limits) {
   VERIFIER_TRY(require(canonical_length <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
   VERIFIER_TRY(require(equal && canonical_length == bytes.size(), Status::InvalidInput,
                        "wire input is not canonical JSON"));
+  reader.hand_arena_to(value);
   return value;
 }
 
@@ -891,15 +1293,15 @@ void array(const Value&&) = delete;
 void string(const Value&&) = delete;
 
 inline Result<std::span<const Value>> array(const Value& value) {
-  const Value::Array* elements = value.as_array();
-  VERIFIER_TRY(require(elements != nullptr, Status::InvalidInput, "expected an array"));
-  return std::span<const Value>(*elements);
+  const std::optional<std::span<const Value>> elements = value.as_array();
+  VERIFIER_TRY(require(elements.has_value(), Status::InvalidInput, "expected an array"));
+  return *elements;
 }
 
 inline Result<std::string_view> string(const Value& value) {
-  const std::string* text = value.as_string();
-  VERIFIER_TRY(require(text != nullptr, Status::InvalidInput, "expected a string"));
-  return std::string_view(*text);
+  const std::optional<std::string_view> text = value.as_string();
+  VERIFIER_TRY(require(text.has_value(), Status::InvalidInput, "expected a string"));
+  return *text;
 }
 
 // A nonnegative JSON integer of at most 32 bits; the bound is tested before
@@ -943,7 +1345,7 @@ inline Result<Policy> Policy::parse(std::string_view bytes) {
   const Value root = VERIFIER_TRY(wire::parse(bytes, Limits::DEFAULT));
   auto [format, assumptions, allowed, limits] =
       VERIFIER_TRY(fields(root, "format", "allowedAssumptions", "allowedRules", "limits"));
-  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == POLICY_FORMAT, Status::Unsupported,
+  VERIFIER_TRY(require(format.as_string() == POLICY_FORMAT, Status::Unsupported,
                        "unknown policy format"));
   std::span<const Value> assumed = VERIFIER_TRY(array(assumptions));
   VERIFIER_TRY(require(assumed.empty(), Status::Unsupported, "this registry admits closed proofs only"));
@@ -969,7 +1371,7 @@ inline Result<Policy> Policy::parse(std::string_view bytes) {
 // with no assumptions and every limit at its ceiling.
 inline Value policy_document(std::span<const std::string_view> allowed_rules) {
   Object limits;
-  for (const LimitKey& limit : LIMIT_KEYS) limits.insert(std::string(limit.key), limit.ceiling);
+  for (const LimitKey& limit : LIMIT_KEYS) limits.insert(limit.key, limit.ceiling);
   return Object{{"allowedAssumptions", Value::Array{}},
                 {"allowedRules", Value::Array(allowed_rules.begin(), allowed_rules.end())},
                 {"format", POLICY_FORMAT},

@@ -148,7 +148,11 @@ Outcome moments(const char* bound, Value::Array contacts, std::size_t columns, V
   const arithmetic::Scalar parsed = *meter.parse_scalar(bound);
   arithmetic::Arithmetic contact_meter(wire::Limits::DEFAULT);
   const Result<arithmetic::Vector> result = contact_moments(parsed, contacts, columns, contact_meter);
-  if (written != nullptr && result.ok()) *written = *arithmetic::write_vector(*result).as_array();
+  if (written != nullptr && result.ok()) {
+    const Value vector = arithmetic::write_vector(*result);
+    const std::span<const Value> elements = *vector.as_array();
+    written->assign(elements.begin(), elements.end());
+  }
   return outcome(result, contact_meter);
 }
 

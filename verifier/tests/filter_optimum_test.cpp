@@ -269,7 +269,7 @@ TEST(FilterHinge, RowPassAgreesWithGmp) {
         pairs.push_back(pair(i, text(weight).c_str()));
         if (dual_sign == Sign::Minus) weight = -weight;
         for (std::size_t j = 0; j < columns; ++j)
-          moments[j] += weight * mpq_class(*entries[i * columns + j].as_string());
+          moments[j] += weight * mpq_class(std::string(*entries[i * columns + j].as_string()));
         ++weighted_rows;
       }
       duals.push_back(*Dual::parse(dual_sign, pairs, problem, meter));
@@ -279,7 +279,7 @@ TEST(FilterHinge, RowPassAgreesWithGmp) {
     for (std::size_t i = 0; i < rows; ++i) {
       mpq_class product = 0;
       for (std::size_t j = 0; j < columns; ++j)
-        product += mpq_class(*entries[i * columns + j].as_string()) * to_mpq(a[j]);
+        product += mpq_class(std::string(*entries[i * columns + j].as_string())) * to_mpq(a[j]);
       if (sign == Sign::Minus) product = -product;
       if (product > 0) cost += product;
     }
