@@ -86,7 +86,7 @@ class Value {
   Value& operator=(const Value& other) { return *this = Value(other); }
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
-      release();
+      if ((flags_ & (OWNS | ROOT)) != 0) release();
       storage_ = other.storage_;
       size_ = other.size_;
       kind_ = other.kind_;
@@ -95,7 +95,9 @@ class Value {
     }
     return *this;
   }
-  ~Value() { release(); }
+  ~Value() {
+    if ((flags_ & (OWNS | ROOT)) != 0) release();
+  }
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
@@ -156,8 +158,10 @@ class Value {
     size_ = static_cast<std::uint32_t>(size);
   }
 
-  // Values that view storage of a parsed document.
-  static Value viewing_text(std::string_view text);
+  // Values that view storage of a parsed document. A text of up to 16
+  // bytes is copied into the value; `readable` bytes from its start may be
+  // read, which lets a copy of all 16 stand for one of the text's length.
+  static Value viewing_text(std::string_view text, std::size_t readable);
   static Value viewing_array(std::span<const Value> elements) {
     return Value(Kind::Array, 0, Word{.elements = elements.data()}, elements.size());
   }
@@ -177,6 +181,7 @@ class Value {
     flags_ = 0;
     size_ = 0;
   }
+  // Releases the storage or the arena the value owns.
   void release() noexcept;
 
   Storage storage_{};
@@ -349,9 +354,12 @@ inline Value::Value(Object members) : kind_(Kind::Object) {
   flags_ = OWNS;
 }
 
-inline Value Value::viewing_text(std::string_view text) {
-  if (text.size() <= INLINE_TEXT) return Value(text);
-  return Value(Kind::String, 0, Word{.text = text.data()}, text.size());
+inline Value Value::viewing_text(std::string_view text, std::size_t readable) {
+  if (text.size() > INLINE_TEXT) return Value(Kind::String, 0, Word{.text = text.data()}, text.size());
+  if (readable < INLINE_TEXT) return Value(text);
+  Value value(Kind::String, INLINE, Word{}, text.size());
+  std::memcpy(value.storage_.inline_text, text.data(), INLINE_TEXT);
+  return value;
 }
 
 inline void Value::adopt(Arena* arena) {
@@ -617,16 +625,51 @@ class Buffer {
   std::string bytes;
 };
 
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether `size` bytes at `left` and `right` are equal. Inlined into the
+// writer and the reader, whose pieces are mostly a few bytes long: up to 32
+// bytes are compared as overlapping words.
+[[gnu::always_inline]] inline bool same_bytes(const char* left, const char* right, std::size_t size) {
+  auto same = [&]<class Word>(Word, std::size_t at) { return load<Word>(left + at) == load<Word>(right + at); };
+  if (size >= 16 && size <= 32)
+    return same(std::uint64_t{}, 0) && same(std::uint64_t{}, 8) && same(std::uint64_t{}, size - 16) &&
+           same(std::uint64_t{}, size - 8);
+  if (size >= 8 && size < 16) return same(std::uint64_t{}, 0) && same(std::uint64_t{}, size - 8);
+  if (size >= 4 && size < 8) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, size - 4);
+  if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (left[i] != right[i]) return false;
+    return true;
+  }
+  return std::memcmp(left, right, size) == 0;
+}
+
+// A comma, a line feed and 32 levels of indentation: every line break of
+// the canonical form at a level the scan admits is one piece of it.
+inline constexpr std::string_view LINE_BREAKS = ",\n                                                                ";
+
+// The line break before an entry or a closing bracket at `level` (at most
+// 32), after a comma when `comma`.
+constexpr std::string_view line_break(std::size_t level, bool comma) {
+  return LINE_BREAKS.substr(comma ? 0 : 1, (comma ? 2 : 1) + 2 * level);
+}
+
 // A sink that compares the written bytes with an input instead of storing
 // them, and counts every byte, also after the first difference.
 class Comparison {
  public:
   explicit Comparison(std::string_view expected) : expected_(expected) {}
 
-  // Inlined into the writer: its pieces are mostly a few bytes long, and the
-  // call was a large part of the comparison.
   [[gnu::always_inline]] void write(std::string_view piece) {
-    if (equal_) equal_ = piece.size() <= expected_.size() - length_ && same(expected_.data() + length_, piece);
+    if (equal_)
+      equal_ = piece.size() <= expected_.size() - length_ &&
+               same_bytes(expected_.data() + length_, piece.data(), piece.size());
     length_ += piece.size();
   }
 
@@ -634,29 +677,6 @@ class Comparison {
   bool equal() const { return equal_; }
 
  private:
-  // Pieces of up to 16 bytes are compared as two overlapping words.
-  [[gnu::always_inline]] static bool same(const char* expected, std::string_view piece) {
-    const char* data = piece.data();
-    std::size_t size = piece.size();
-    if (size >= 8 && size <= 16) return load<std::uint64_t>(expected) == load<std::uint64_t>(data) &&
-                                        load<std::uint64_t>(expected + size - 8) == load<std::uint64_t>(data + size - 8);
-    if (size >= 4 && size < 8) return load<std::uint32_t>(expected) == load<std::uint32_t>(data) &&
-                                      load<std::uint32_t>(expected + size - 4) == load<std::uint32_t>(data + size - 4);
-    if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i)
-        if (expected[i] != data[i]) return false;
-      return true;
-    }
-    return std::memcmp(expected, data, size) == 0;
-  }
-
-  template <class Word>
-  static Word load(const char* bytes) {
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
-
   std::string_view expected_;
   std::size_t length_ = 0;
   bool equal_ = true;
@@ -683,11 +703,10 @@ void write_integer(Sink& sink, __int128 value) {
 // each level, written as one piece for every level the scan admits.
 template <class Sink>
 void write_line(Sink& sink, bool comma, std::size_t level) {
-  static constexpr std::string_view LINE = ",\n                                                                ";
-  std::string_view spaces = LINE.substr(2);
+  const std::string_view spaces = LINE_BREAKS.substr(2);
   std::size_t count = 2 * level;
   std::size_t piece = std::min(count, spaces.size());
-  sink.write(LINE.substr(comma ? 0 : 1, (comma ? 2 : 1) + piece));
+  sink.write(line_break(piece / 2, comma));
   for (count -= piece; count > 0; count -= piece) {
     piece = std::min(count, spaces.size());
     sink.write(spaces.substr(0, piece));
@@ -838,29 +857,15 @@ struct ParseBudget {
   std::optional<VerificationError> exceeded;
 };
 
-// A run of whitespace between two tokens, as the canonical layout sees it:
-// its line feed (at most one) and the spaces after it. Every other run (a
-// tab, a carriage return, a second line feed) is OTHER_GAP.
-struct Gap {
-  std::size_t line_feeds = 0;
-  std::size_t spaces = 0;
-  friend bool operator==(const Gap&, const Gap&) = default;
-};
-
-inline constexpr Gap NO_GAP{0, 0};
-inline constexpr Gap ONE_SPACE{0, 1};
-inline constexpr Gap OTHER_GAP{SIZE_MAX, SIZE_MAX};
-
-// A line feed and the indentation of `level`.
-constexpr Gap line(std::size_t level) { return {1, 2 * level}; }
-
 // Reads JSON text. Every reading step answers false on failure; the budget
 // failure, when one was raised, is kept in the budget and decides the error.
 //
-// While reading, the reader also notes whether each gap, escape and key
-// order is the one the canonical writer would produce. An input that passes
-// all of them is the canonical form of its value, so `parse` compares the
-// writer's bytes with the input only for the inputs that do not.
+// While reading, the reader also notes whether each run of whitespace,
+// escape and key order is the one the canonical writer would produce. An
+// input that passes all of them is the canonical form of its value, so
+// `parse` compares the writer's bytes with the input only for the inputs
+// that do not. The canonical case is tested first at each step, as one
+// comparison with the piece the writer would write there.
 class Reader {
  public:
   Reader(std::string_view input, const Limits& limits) : input_(input), budget_{limits.nodes, limits.depth, {}} {}
@@ -874,12 +879,12 @@ class Reader {
   void hand_arena_to(Value& root) { root.adopt(std::exchange(arena_, nullptr)); }
 
   // Reads the value at `depth` after the budget checks that precede it;
-  // `layout` is the gap that the canonical form puts before it.
-  bool value(Value& out, std::size_t depth, Gap layout = NO_GAP) {
+  // `layout` is the whitespace that the canonical form puts before it.
+  bool value(Value& out, std::size_t depth, std::string_view layout = {}) {
     if (depth > budget_.max_depth) return exceed(NESTING_BUDGET);
     if (budget_.remaining == 0) return exceed(NODE_BUDGET);
     --budget_.remaining;
-    expect(skip_whitespace(), layout);
+    skip_layout(layout);
     if (at_end()) return false;
     switch (peek()) {
       case '{': return object(out, depth);
@@ -896,7 +901,12 @@ class Reader {
 
   // Whether only whitespace is left; the canonical form ends in one line feed.
   bool only_whitespace_left() {
-    expect(skip_whitespace(), line(0));
+    if (canonical_ && input_.size() - position_ == 1 && peek() == '\n') {
+      ++position_;
+      return true;
+    }
+    canonical_ = false;
+    skip_whitespace();
     return at_end();
   }
 
@@ -920,63 +930,63 @@ class Reader {
   char peek() const { return input_[position_]; }
   static bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-  void expect(Gap found, Gap layout) { canonical_ = canonical_ && found == layout; }
-
-  // Skips all whitespace and answers its shape.
-  Gap skip_whitespace() {
-    Gap gap;
-    if (!at_end() && peek() == '\n') {
-      gap.line_feeds = 1;
-      ++position_;
-    }
-    gap.spaces = skip_spaces();
-    if (at_end() || !is_whitespace(peek())) return gap;
+  void skip_whitespace() {
     while (!at_end() && is_whitespace(peek())) ++position_;
-    return OTHER_GAP;
   }
 
-  // Indentation is passed eight bytes at a time, the first byte that is not
-  // a space found from the lowest differing byte of the word.
-  std::size_t skip_spaces() {
-    static_assert(std::endian::native == std::endian::little);
-    static constexpr std::uint64_t SPACES = 0x2020202020202020;
-    const std::size_t start = position_;
-    while (input_.size() - position_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, input_.data() + position_, 8);
-      if (std::uint64_t differs = word ^ SPACES) {
-        position_ += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
-        return position_ - start;
-      }
-      position_ += 8;
-    }
-    while (!at_end() && peek() == ' ') ++position_;
-    return position_ - start;
+  // Passes `layout`, a run of whitespace, when it is exactly what comes
+  // next: the run is there and is not followed by more whitespace.
+  [[gnu::always_inline]] bool skip_exactly(std::string_view layout) {
+    const std::size_t after = position_ + layout.size();
+    if (layout.size() > input_.size() - position_ || !same_bytes(input_.data() + position_, layout.data(), layout.size()) ||
+        (after < input_.size() && is_whitespace(input_[after])))
+      return false;
+    position_ = after;
+    return true;
+  }
+
+  // Skips whitespace where the canonical form has exactly `layout`.
+  [[gnu::always_inline]] void skip_layout(std::string_view layout) {
+    if (canonical_ && skip_exactly(layout)) return;
+    canonical_ = false;
+    skip_whitespace();
   }
 
   // Before every entry of the container at `level`, and before its closing
   // bracket: the comma, and no closing bracket right after it (a trailing
   // comma is refused before the next value's budget checks). Answers whether
   // the container goes on; `failed` is set when the text is malformed.
-  bool next_entry(char closing, bool first, bool& failed, std::size_t level) {
-    Gap gap = skip_whitespace();
+  [[gnu::always_inline]] bool next_entry(char closing, bool first, bool& failed, std::size_t level) {
+    // The canonical cases: nothing between empty brackets, a line break
+    // before the first entry, a comma and a line break before every later
+    // one, a line break of the container's own level before the closing
+    // bracket. Anything else is read as JSON below.
+    if (canonical_) {
+      if (first && !at_end() && peek() == closing) {
+        ++position_;
+        return false;
+      }
+      if (skip_exactly(line_break(level + 1, !first))) {
+        if (at_end()) return !(failed = true);
+        if (peek() != closing) return true;
+        if (!first) return !(failed = true);  // a comma before the closing bracket
+      } else if (!first && skip_exactly(line_break(level, false)) && !at_end() && peek() == closing) {
+        ++position_;
+        return false;
+      }
+      canonical_ = false;
+    }
+    skip_whitespace();
     if (at_end()) return !(failed = true);
     if (peek() == closing) {
-      // Nothing between empty brackets; a closing bracket on a line of its own.
-      expect(gap, first ? NO_GAP : line(level));
       ++position_;
       return false;
     }
-    if (first) {
-      expect(gap, line(level + 1));
-      return true;
-    }
+    if (first) return true;
     if (peek() != ',') return !(failed = true);
-    expect(gap, NO_GAP);
     ++position_;
-    gap = skip_whitespace();
+    skip_whitespace();
     if (at_end() || peek() == closing) return !(failed = true);
-    expect(gap, line(level + 1));
     return true;
   }
 
@@ -1029,11 +1039,11 @@ class Reader {
         for (std::size_t i = base; i < members_.size(); ++i) seen->insert(members_[i].key);
       }
       if (seen && !seen->insert(key).second) return false;
-      expect(skip_whitespace(), NO_GAP);
+      skip_layout({});
       if (at_end() || peek() != ':') return false;
       ++position_;
       Value member;
-      if (!value(member, depth + 1, ONE_SPACE)) return false;
+      if (!value(member, depth + 1, " ")) return false;
       members_.push_back(Member{key, std::move(member)});
     }
     if (failed) return false;
@@ -1123,7 +1133,13 @@ class Reader {
   bool text_value(Value& out) {
     std::string_view text;
     if (!read_text(text)) return false;
-    out = Value::viewing_text(text.size() > Value::INLINE_TEXT ? arena().copy(text) : text);
+    if (text.size() > Value::INLINE_TEXT) {
+      out = Value::viewing_text(arena().copy(text), 0);
+    } else {
+      // A text without escapes views the input, where the rest of the input follows it.
+      const bool decoded = text.data() == decoded_.data();
+      out = Value::viewing_text(text, decoded ? 0 : static_cast<std::size_t>(input_.data() + input_.size() - text.data()));
+    }
     return true;
   }
 
