@@ -200,9 +200,10 @@ struct Member {
 };
 
 // The members of an object, unique keys in ascending byte order. An object
-// built from its parts owns one block of storage: its members, then the
-// bytes of their keys. An object of a parsed document views members in the
-// document's arena.
+// built from its parts owns one block of storage: room for its members,
+// then the bytes of their keys; the block grows to twice its size when an
+// insertion does not fit. An object of a parsed document views members in
+// the document's arena.
 class Object {
  public:
   constexpr Object() = default;
@@ -212,11 +213,15 @@ class Object {
   Object(Object&& other) noexcept
       : members_(std::exchange(other.members_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        owned_(std::exchange(other.owned_, false)) {}
+        capacity_(std::exchange(other.capacity_, 0)),
+        keys_end_(std::exchange(other.keys_end_, nullptr)),
+        block_end_(std::exchange(other.block_end_, nullptr)) {}
   Object& operator=(Object other) noexcept {
     std::swap(members_, other.members_);
     std::swap(size_, other.size_);
-    std::swap(owned_, other.owned_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(keys_end_, other.keys_end_);
+    std::swap(block_end_, other.block_end_);
     return *this;
   }
   ~Object() { release(); }
@@ -239,15 +244,22 @@ class Object {
   // A view of members in a parsed document's arena, in key order.
   Object(Member* members, std::size_t size) : members_(members), size_(static_cast<std::uint32_t>(size)) {}
 
-  // An object that owns a new block of `count` members, the i-th with the
-  // key `key(i)` and a value made by `make(i)`; the keys are in order.
+  // An object that owns a new block with room for `capacity` members and
+  // `key_room` key bytes (more when its keys need it), holding `count`
+  // members: the i-th with the key `key(i)` and a value made by `make(i)`;
+  // the keys are in order.
   template <class Key, class Make>
-  static Object built(std::size_t count, Key key, Make make);
+  static Object built(std::size_t count, std::size_t capacity, std::size_t key_room, Key key, Make make);
   void release() noexcept;
 
+  // An owned block holds `capacity_` members, then the keys' bytes up to
+  // `keys_end_` and room for more up to `block_end_`. An object that views
+  // an arena has no capacity.
   Member* members_ = nullptr;
   std::uint32_t size_ = 0;
-  bool owned_ = false;
+  std::uint32_t capacity_ = 0;
+  char* keys_end_ = nullptr;
+  char* block_end_ = nullptr;
 };
 
 // The value of every empty object: shared, since no value changes an object
@@ -445,15 +457,16 @@ inline bool operator==(const Value& left, const Value& right) {
 }
 
 template <class Key, class Make>
-Object Object::built(std::size_t count, Key key, Make make) {
-  ensure(count <= UINT32_MAX, "JSON value too large to hold");
+Object Object::built(std::size_t count, std::size_t capacity, std::size_t key_room, Key key, Make make) {
+  ensure(count <= capacity && capacity <= UINT32_MAX, "JSON value too large to hold");
   std::size_t key_bytes = 0;
   for (std::size_t i = 0; i < count; ++i) key_bytes += std::string_view(key(i)).size();
   Object object;
-  if (count == 0) return object;
-  void* block = ::operator new(count * sizeof(Member) + key_bytes);
+  if (capacity == 0) return object;
+  const std::size_t block_size = capacity * sizeof(Member) + std::max(key_room, key_bytes);
+  void* block = ::operator new(block_size);
   auto* members = static_cast<Member*>(block);
-  char* keys = reinterpret_cast<char*>(members + count);
+  char* keys = reinterpret_cast<char*>(members + capacity);
   std::size_t made = 0;
   try {
     for (; made < count; ++made) {
@@ -469,12 +482,14 @@ Object Object::built(std::size_t count, Key key, Make make) {
   }
   object.members_ = members;
   object.size_ = static_cast<std::uint32_t>(count);
-  object.owned_ = true;
+  object.capacity_ = static_cast<std::uint32_t>(capacity);
+  object.keys_end_ = keys;
+  object.block_end_ = static_cast<char*>(block) + block_size;
   return object;
 }
 
 inline void Object::release() noexcept {
-  if (!owned_) return;
+  if (capacity_ == 0) return;
   for (std::size_t i = 0; i < size_; ++i) members_[i].~Member();
   ::operator delete(members_);
 }
@@ -486,12 +501,13 @@ inline Object::Object(std::initializer_list<Member> members) {
   for (std::size_t i = 1; i < sorted.size(); ++i)
     ensure(sorted[i - 1]->key != sorted[i]->key, "object built with a repeated key");
   *this = built(
-      sorted.size(), [&](std::size_t i) { return sorted[i]->key; }, [&](std::size_t i) { return sorted[i]->value; });
+      sorted.size(), sorted.size(), 0, [&](std::size_t i) { return sorted[i]->key; },
+      [&](std::size_t i) { return sorted[i]->value; });
 }
 
 inline Object::Object(const Object& other)
     : Object(built(
-          other.size_, [&](std::size_t i) { return other.members_[i].key; },
+          other.size_, other.size_, 0, [&](std::size_t i) { return other.members_[i].key; },
           [&](std::size_t i) { return other.members_[i].value; })) {}
 
 inline bool Object::insert(std::string_view key, Value value) {
@@ -499,15 +515,30 @@ inline bool Object::insert(std::string_view key, Value value) {
                                       [](const Member& member, std::string_view wanted) { return member.key < wanted; });
   if (at != end() && at->key == key) return false;
   const std::size_t position = static_cast<std::size_t>(at - begin());
-  // The new block takes the old members' values (moved when this object
-  // owns them) and the new member at its place in key order.
-  auto old = [&](std::size_t i) -> Member& { return members_[i < position ? i : i - 1]; };
-  *this = built(
-      size_ + 1, [&](std::size_t i) { return i == position ? key : old(i).key; },
-      [&](std::size_t i) -> Value {
-        if (i == position) return std::move(value);
-        return owned_ ? std::move(old(i).value) : Value(old(i).value);
-      });
+  // A viewing object has no capacity, so it always takes a block of its own.
+  if (size_ >= capacity_ || key.size() > static_cast<std::size_t>(block_end_ - keys_end_)) {
+    // A block twice as large takes the members (moved when this object owns
+    // them, else copied).
+    std::size_t key_bytes = key.size();
+    for (const Member& member : *this) key_bytes += member.key.size();
+    const bool owned = capacity_ != 0;
+    *this = built(
+        size_, std::max<std::size_t>(4, 2 * std::size_t{size_}), 2 * key_bytes,
+        [&](std::size_t i) { return members_[i].key; },
+        [&](std::size_t i) { return owned ? std::move(members_[i].value) : Value(members_[i].value); });
+  }
+  const std::string_view stored(keys_end_, key.size());
+  if (!key.empty()) std::memcpy(keys_end_, key.data(), key.size());
+  keys_end_ += key.size();
+  Member added{stored, std::move(value)};
+  if (position == size_) {
+    new (members_ + size_) Member(std::move(added));
+  } else {
+    new (members_ + size_) Member(std::move(members_[size_ - 1]));
+    for (std::size_t i = size_ - 1; i > position; --i) members_[i] = std::move(members_[i - 1]);
+    members_[position] = std::move(added);
+  }
+  ++size_;
   return true;
 }
 
