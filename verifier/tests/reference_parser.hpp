@@ -96,19 +96,22 @@ class PlainReader {
     return true;
   }
 
+  // A repeated key fails as soon as it is read, before its value.
   bool object(wire::Value& out, std::size_t depth) {
     ++position_;
     wire::Object members;
+    std::set<std::string> keys;
     bool failed = false;
     for (bool first = true; next_entry('}', first, failed); first = false) {
       std::string key;
       if (peek() != '"' || !string(key)) return false;
+      if (!keys.insert(key).second) return false;
       skip_whitespace();
       if (at_end() || peek() != ':') return false;
       ++position_;
       wire::Value member;
       if (!value(member, depth + 1)) return false;
-      if (!members.insert(std::move(key), std::move(member))) return false;
+      members.insert(key, std::move(member));
     }
     if (failed) return false;
     out = wire::Value(std::move(members));

@@ -88,7 +88,10 @@ class RandomValues {
       }
       default: {
         Object members;
-        for (std::size_t n = pick(5); n > 0; --n) members.insert(text(), value(depth + 1));
+        for (std::size_t n = pick(5); n > 0; --n) {
+          std::string key = text();  // drawn before the value, with every compiler
+          members.insert(key, value(depth + 1));
+        }
         return members;
       }
     }
