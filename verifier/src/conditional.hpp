@@ -12,7 +12,7 @@
 // One verification owns its three parsed documents and one work meter; the
 // settings and the sequent borrow from those documents. Every replayed step
 // yields an owned atom and the 64-bit mask of the antecedents it rests on, so
-// the receipt names exactly the antecedents that the root depends on. The
+// the receipt lists just those antecedents that the root rests on. The
 // conditional registry digest is the only state that outlives a call. New
 // errors have phase "replay"; verify_conditional moves them to the phase of
 // the input that failed.

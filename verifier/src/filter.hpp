@@ -5,7 +5,7 @@
 // allowed global signs. A coefficient vector b is feasible when b_0 = 1 and
 // P_b = b_0 T_0 + ... + b_(c-1) T_(c-1) is nonnegative on [-1, 1]; its hinge
 // cost under a sign s is the sum over the rows of max(s A_i . b, 0). The
-// optimum rule proves the exact minimum of the hinge cost over the allowed
+// optimum rule establishes, exactly, the least hinge cost among the allowed
 // signs and feasible vectors (a feasible vector attaining it, and one box
 // dual per sign whose shifted Toeplitz matrix is positive semidefinite); the
 // bounds rule proves an interval holding it (contact duals instead).
@@ -106,8 +106,8 @@ struct Problem {
   Result<void> hinge(Sign sign, const arithmetic::Vector& a, const arithmetic::Scalar& target, std::span<Dual> duals,
                      arithmetic::Arithmetic& meter) const;
 
-  // The SHA-256 of the problem object's canonical bytes as a document of its
-  // own; no work.
+  // The digest of the problem object, encoded canonically as a standalone
+  // document; it charges no work.
   Result<std::string> digest() const;
 };
 

@@ -8,8 +8,8 @@
 // serves; it includes the modules in dependency order. Code outside the
 // library includes only this header.
 //
-// A VerificationError is a small copyable value: a Status, the phase of the
-// verification in which it arose and one fixed message. Messages and phases
+// A VerificationError is a small copyable value: a Status, the verification
+// phase where it was raised, and one fixed message. Messages and phases
 // are constant texts with static storage and never hold input data. A new
 // error has the phase "replay"; only the top-level operations move it to the
 // phase of the input that failed. Errors are returned, never thrown; an
@@ -204,7 +204,7 @@ class Sha256 {
     ensure(SHA256_Update(&context_, bytes.data(), bytes.size()) == 1, "SHA-256 update failed");
   }
 
-  // The digest as 64 lowercase hexadecimal digits; ends the computation.
+  // Ends the computation and answers the digest in lowercase hex.
   std::string finish() {
     std::array<unsigned char, SHA256_DIGEST_LENGTH> hash{};
     ensure(SHA256_Final(hash.data(), &context_) == 1, "SHA-256 finish failed");
@@ -225,7 +225,7 @@ class Sha256 {
   SHA256_CTX context_;
 };
 
-// SHA-256 of a byte sequence as 64 lowercase hexadecimal digits.
+// The SHA-256 digest of `bytes`, 64 characters of lowercase hex.
 inline std::string digest(std::string_view bytes) {
   Sha256 hash;
   hash.update(bytes);

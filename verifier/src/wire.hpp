@@ -1,5 +1,5 @@
-// Canonical JSON: the one byte form of every document the verifier reads or
-// writes, and the closed policy read through it.
+// Canonical JSON, the single byte form of each document the verifier takes
+// in or puts out, and the closed policy read through it.
 //
 // Value is the JSON value the verifier holds: null, integers of the signed
 // and unsigned 64-bit ranges, UTF-8 texts, arrays, and objects whose unique

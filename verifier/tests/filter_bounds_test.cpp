@@ -54,7 +54,8 @@ TEST(FilterBounds, StatementsOfTheWorkedExamples) {
                                 {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
                                 {"lower", "1"},
                                 {"upper", "1"}})));
-  // value and upper 2, a 1, boundary 15, box 2, sign bound 1, row 7.
+  // Ticks: 2 for the value and the upper end, 1 for a, 15 for the boundary,
+  // 2 for the box, 1 for the sign bound and 7 for the row.
   EXPECT_EQ(meter.used(), 28u);
 
   arithmetic::Arithmetic wide_meter(wire::Limits::DEFAULT);
@@ -63,7 +64,8 @@ TEST(FilterBounds, StatementsOfTheWorkedExamples) {
   EXPECT_EQ(*wide_statement.as_object()->find("lower"), Value("1"));
   EXPECT_EQ(*wide_statement.as_object()->find("upper"), Value("2"));
   EXPECT_EQ(*wide_statement.as_object()->find("problemSha256"), Value(*wide.digest()));
-  // value and upper 2, a 2, boundary 33, box 2, sign bound 1, contact 6, row 12.
+  // Ticks: 2 for the value and the upper end, 2 for a, 33 for the boundary,
+  // 2 for the box, 1 for the sign bound, 6 for the contact and 12 for the row.
   EXPECT_EQ(wide_meter.used(), 58u);
 }
 

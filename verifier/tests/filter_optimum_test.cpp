@@ -42,7 +42,8 @@ TEST(FilterOptimum, SingleRowStatementAndTicks) {
             (Value(wire::Object{{"type", "positiveRealFilterOptimum"},
                                 {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
                                 {"value", "1"}})));
-  // value 1, a 1, box 2, row 7, dual check 2.
+  // Ticks: 1 for the value, 1 for a, 2 for the box, 7 for the row and 2 for
+  // the dual check.
   EXPECT_EQ(meter.used(), 13u);
 }
 
