@@ -148,7 +148,7 @@ class Value {
     char inline_text[INLINE_TEXT];
   };
 
-  // A parsed integer, in [-2^63, 2^64 - 1].
+  // An integer in [-2^63, 2^64 - 1], as a sign and a magnitude.
   explicit Value(__int128 integer) : kind_(Kind::Integer), flags_(integer < 0 ? SET : 0) {
     storage_.ref.word.magnitude = static_cast<std::uint64_t>(integer < 0 ? -integer : integer);
   }
@@ -517,15 +517,20 @@ inline bool Object::insert(std::string_view key, Value value) {
   const std::size_t position = static_cast<std::size_t>(at - begin());
   // A viewing object has no capacity, so it always takes a block of its own.
   if (size_ >= capacity_ || key.size() > static_cast<std::size_t>(block_end_ - keys_end_)) {
-    // A block twice as large takes the members (moved when this object owns
-    // them, else copied).
+    // A block twice as large takes the old members (moved when this object
+    // owns them, else copied) and the new one at its place in key order.
     std::size_t key_bytes = key.size();
     for (const Member& member : *this) key_bytes += member.key.size();
     const bool owned = capacity_ != 0;
+    auto old = [&](std::size_t i) -> Member& { return members_[i < position ? i : i - 1]; };
     *this = built(
-        size_, std::max<std::size_t>(4, 2 * std::size_t{size_}), 2 * key_bytes,
-        [&](std::size_t i) { return members_[i].key; },
-        [&](std::size_t i) { return owned ? std::move(members_[i].value) : Value(members_[i].value); });
+        size_ + 1, 2 * (std::size_t{size_} + 1), 2 * key_bytes,
+        [&](std::size_t i) { return i == position ? key : old(i).key; },
+        [&](std::size_t i) -> Value {
+          if (i == position) return std::move(value);
+          return owned ? std::move(old(i).value) : Value(old(i).value);
+        });
+    return true;
   }
   const std::string_view stored(keys_end_, key.size());
   if (!key.empty()) std::memcpy(keys_end_, key.data(), key.size());
