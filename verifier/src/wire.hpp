@@ -80,7 +80,8 @@ class Value {
   }
 
   Value(const Value& other);
-  Value(Value&& other) noexcept : storage_(other.storage_), size_(other.size_), kind_(other.kind_), flags_(other.flags_) {
+  Value(Value&& other) noexcept
+      : storage_(other.storage_), size_(other.size_), kind_(other.kind_), flags_(other.flags_) {
     other.forget();
   }
   Value& operator=(const Value& other) { return *this = Value(other); }
@@ -252,6 +253,12 @@ class Object {
   static Object built(std::size_t count, std::size_t capacity, std::size_t key_room, Key key, Make make);
   void release() noexcept;
 
+  // The first member whose key is not below `key`.
+  const Member* first_not_before(std::string_view key) const {
+    return std::lower_bound(begin(), end(), key,
+                            [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  }
+
   // An owned block holds `capacity_` members, then the keys' bytes up to
   // `keys_end_` and room for more up to `block_end_`. An object that views
   // an arena has no capacity.
@@ -384,7 +391,8 @@ inline void Value::adopt(Arena* arena) {
   }
 }
 
-inline Value::Value(const Value& other) : size_(other.size_), kind_(other.kind_), flags_(other.flags_ & (SET | INLINE)) {
+inline Value::Value(const Value& other)
+    : size_(other.size_), kind_(other.kind_), flags_(other.flags_ & (SET | INLINE)) {
   if ((other.flags_ & INLINE) != 0 || kind_ == Kind::Null || kind_ == Kind::Boolean || kind_ == Kind::Integer) {
     storage_ = other.storage_;
     return;
@@ -511,8 +519,7 @@ inline Object::Object(const Object& other)
           [&](std::size_t i) { return other.members_[i].value; })) {}
 
 inline bool Object::insert(std::string_view key, Value value) {
-  const Member* at = std::lower_bound(begin(), end(), key,
-                                      [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  const Member* at = first_not_before(key);
   if (at != end() && at->key == key) return false;
   const std::size_t position = static_cast<std::size_t>(at - begin());
   // A viewing object has no capacity, so it always takes a block of its own.
@@ -548,8 +555,7 @@ inline bool Object::insert(std::string_view key, Value value) {
 }
 
 inline const Value* Object::find(std::string_view key) const {
-  const Member* at = std::lower_bound(begin(), end(), key,
-                                      [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  const Member* at = first_not_before(key);
   return at != end() && at->key == key ? &at->value : nullptr;
 }
 
@@ -974,7 +980,8 @@ class Reader {
   // next: the run is there and is not followed by more whitespace.
   [[gnu::always_inline]] bool skip_exactly(std::string_view layout) {
     const std::size_t after = position_ + layout.size();
-    if (layout.size() > input_.size() - position_ || !same_bytes(input_.data() + position_, layout.data(), layout.size()) ||
+    if (layout.size() > input_.size() - position_ ||
+        !same_bytes(input_.data() + position_, layout.data(), layout.size()) ||
         (after < input_.size() && is_whitespace(input_[after])))
       return false;
     position_ = after;
@@ -1089,7 +1096,10 @@ class Reader {
       return true;
     }
     Member* stored = arena().allocate<Member>(count);
-    for (std::size_t i = 0; i < count; ++i) new (stored + i) Member{members_[base + i].key, std::move(members_[base + i].value)};
+    for (std::size_t i = 0; i < count; ++i) {
+      Member& gathered = members_[base + i];
+      new (stored + i) Member{gathered.key, std::move(gathered.value)};
+    }
     members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     if (seen) std::sort(stored, stored + count, [](const Member& a, const Member& b) { return a.key < b.key; });
     out = Value::viewing_object(new (arena().allocate<Object>(1)) Object(stored, count));
@@ -1172,9 +1182,12 @@ class Reader {
     if (text.size() > Value::INLINE_TEXT) {
       out = Value::viewing_text(arena().copy(text), 0);
     } else {
-      // A text without escapes views the input, where the rest of the input follows it.
-      const bool decoded = text.data() == decoded_.data();
-      out = Value::viewing_text(text, decoded ? 0 : static_cast<std::size_t>(input_.data() + input_.size() - text.data()));
+      // A text without escapes views the input, where the rest of the input
+      // follows it.
+      std::size_t readable = 0;
+      if (text.data() != decoded_.data())
+        readable = static_cast<std::size_t>(input_.data() + input_.size() - text.data());
+      out = Value::viewing_text(text, readable);
     }
     return true;
   }

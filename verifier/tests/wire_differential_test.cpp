@@ -121,9 +121,8 @@ class RandomValues {
 TEST(ParseDifferential, CommittedFuzzInputsAndFixtures) {
   const fs::path root = VERIFIER_PACKAGE_ROOT;
   std::size_t accepted = 0;
-  for (const std::string& input : files_under(root / "fuzz" / "corpus" / "wire")) accepted += expect_same_answers(input);
-  for (const std::string& input : files_under(root / "tests" / "fixtures")) accepted += expect_same_answers(input);
-  for (const std::string& input : files_under(root / "examples")) accepted += expect_same_answers(input);
+  for (const fs::path& directory : {root / "fuzz" / "corpus" / "wire", root / "tests" / "fixtures", root / "examples"})
+    for (const std::string& input : files_under(directory)) accepted += expect_same_answers(input);
   EXPECT_GT(accepted, 100u);
 }
 
@@ -137,11 +136,11 @@ TEST(ParseDifferential, RandomDocumentsAndTheirMutations) {
   }
   // Tokens that make an input almost canonical: other gaps, other escapes of
   // the same bytes, values just past the bounds.
-  const std::vector<std::string> tokens = {" ",      "\n",     "\t",      "\r\n",   "\n  ",   "  ",     ",",
-                                           ",\n  ",  ": ",     ":",       "[]",     "{}",     "[\n]",   "\"",
-                                           "\\/",    "\\u0041", "\\u001F", "\\u001f", "\\u000a", "\\n",    "\\ud83d\\ude00",
-                                           "\\u00e9", "-0",     "01",      "1.5",    "true",   "null",   "9007199254740992",
-                                           "18446744073709551616", "\"a\": 1", "\xc3", "\xff"};
+  const std::vector<std::string> tokens = {
+      " ", "\n", "\t", "\r\n", "\n  ", "  ", ",", ",\n  ", ": ", ":", "[]", "{}", "[\n]", "\"",
+      "\\/", "\\u0041", "\\u001F", "\\u001f", "\\u000a", "\\n", "\\u00e9", "\\ud83d\\ude00",
+      "-0", "01", "1.5", "true", "null", "9007199254740992", "18446744073709551616",
+      "\"a\": 1", "\xc3", "\xff"};
   ::quorvatrine::testing::Mutator mutator(7, seeds, tokens);
   std::size_t accepted = 0;
   for (int i = 0; i < 6000; ++i) accepted += expect_same_answers(mutator.next());
