@@ -9,7 +9,7 @@ using quorvatrine::bench::Comparison;
 
 constexpr std::array COMPARISONS{
     Comparison{"wire::parse / SHA-256, 1 KiB", "wire_parse/1024", "sha256/1024", 0},
-    Comparison{"wire::parse / SHA-256, 64 KiB", "wire_parse/65536", "sha256/65536", 0},
+    Comparison{"wire::parse / SHA-256, 64 KiB", "wire_parse/65536", "sha256/65536", 3},
     Comparison{"wire::parse / SHA-256, 1 MiB", "wire_parse/1048576", "sha256/1048576", 3},
 };
 

@@ -6,9 +6,10 @@
 // one reply, a status byte and a frame holding canonical JSON; the reply to
 // a closed verification must be the canonical bytes of what `verify`
 // answers for the three frames; and the batch must end with the failure the
-// input calls for ("batch frame exceeds the wire limit", "unknown batch
-// command" or "failed to fill whole buffer"), or none, after at most 100
-// replies and without reading past the request of the 100th.
+// input calls for (for a bad command byte "unknown batch command", for an
+// oversized frame "batch frame exceeds the wire limit", for input that ends
+// early "failed to fill whole buffer") or none, after at most 100 replies
+// and without reading past the request of the 100th.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

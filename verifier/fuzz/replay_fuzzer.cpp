@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +56,7 @@ void expect_members(const wire::Value& document, const std::vector<std::string_v
 }
 
 void expect_text(const wire::Value& document, std::string_view key, std::string_view text) {
-  const std::string* held = member(document, key).as_string();
-  if (!held || *held != text) stop("answer member with another value:", key);
+  if (member(document, key).as_string() != text) stop("answer member with another value:", key);
 }
 
 void check_inspection(const wire::Value& document, std::string_view proof, std::string_view policy) {
@@ -77,7 +78,7 @@ void check_receipt(const wire::Value& receipt, std::string_view proof, std::stri
   expect_text(receipt, "policySha256", digest(policy));
   expect_text(receipt, "verifierSourceSha256", verifier_digest());
   if (!(member(receipt, "statement") == parsed_goal)) stop("receipt statement differs from the goal");
-  const wire::Value::Array* used = member(receipt, "usedAssumptions").as_array();
+  const std::optional<std::span<const wire::Value>> used = member(receipt, "usedAssumptions").as_array();
   if (!used || !used->empty()) stop("receipt with used assumptions");
   std::optional<__int128> work = member(receipt, "work").as_integer();
   if (!work || *work < 0 || static_cast<unsigned __int128>(*work) > limits.work) stop("receipt work beyond the policy");

@@ -1,5 +1,5 @@
-// Metered exact arithmetic: every exact operation of a verification passes
-// through the work meter and the width guard defined here.
+// Metered exact arithmetic. Each exact step of a verification is charged to
+// one work meter, and each result must pass a bit-width guard.
 //
 // Integer wraps a GMP integer (RAII, copyable, movable). Scalar is an exact
 // rational of two Integers; every Scalar that the meter or `integer` makes is
@@ -8,10 +8,11 @@
 //
 // Arithmetic counts work in ticks against "maxWork": an operation charges its
 // ticks first, before any other check, and charges what the full computation
-// would whatever shortcut it takes; the count is thus fixed by the input
-// shapes and the point where a check stops, and a limit of w admits exactly w
-// ticks. The width guard refuses every result whose unreduced numerator or
-// denominator is wider than "maxComponentBits" bits. Rational texts are
+// would whatever shortcut it takes: the count follows from the input shapes
+// and from the check that stops, never from a shortcut. Under a limit of w,
+// the w-th tick passes and the next one fails. The width guard refuses every
+// result whose unreduced numerator or denominator is wider than
+// "maxComponentBits" bits. Rational texts are
 // validated here, by hand, before GMP reads their digits.
 #pragma once
 
@@ -394,7 +395,7 @@ class Arithmetic {
                    Status::ResourceLimit, "exact component bit budget exceeded");
   }
 
-  // Copies a scalar after putting it through the width guard.
+  // Puts an existing scalar through the width guard and answers a copy.
   Result<Scalar> identity(const Scalar& value) const {
     VERIFIER_TRY(check_width(value.numerator_, value.denominator_));
     return value;
@@ -446,8 +447,8 @@ class Arithmetic {
   std::size_t used_ = 0;
 };
 
-// Reads each entry with `parse_scalar`, in order and for one tick apiece; the
-// first failure ends the read.
+// Each entry parsed with `parse_scalar`, first to last at one tick apiece;
+// the first entry that fails ends the read.
 inline Result<Vector> parse_entries(Arithmetic& meter, std::span<const wire::Value> entries) {
   Vector result;
   result.reserve(entries.size());

@@ -1,14 +1,15 @@
-// The Bernstein boundary proof of the filter bounds certificate: a
-// coefficient vector a, in ascending Chebyshev degree, has a_0 = 1, and the
-// Chebyshev sum P_a(x) = Σ_(i<d) a_i T_i(x) is nonnegative on [-1, 1].
+// The Bernstein boundary proof of the filter bounds certificate: the
+// Chebyshev series P_a with coefficients a (constant term first) has the
+// constant coefficient 1 and takes no negative value on [-1, 1], where P_a is
+// the sum over k < d of a_k times T_k.
 //
 // The witness {"kind", "left", "right", "square", "residual", "tree"} claims
-// P_a = S(x)^2 R(x) (1 + x)^left (1 - x)^right with S and R in the power
-// basis, and a subdivision tree in preorder ("1" splits a cell at its
-// midpoint, "0" is a leaf). The check multiplies the factors out and compares
-// them with P_a exactly, converts R to its Bernstein control values on
-// [-1, 1] and recomputes every leaf's controls from the root by de Casteljau
-// halving; every leaf must have nonnegative controls. The witness never
+// that P_a is R(x) S(x)^2 times (1 + x)^left (1 - x)^right, with S and R in
+// the power basis, and gives a subdivision tree in preorder ("1" splits a
+// cell at its midpoint, "0" is a leaf). The check multiplies the factors out
+// and compares them with P_a exactly, converts R to its Bernstein control
+// values on [-1, 1] and recomputes every leaf's controls from the root by de
+// Casteljau halving; every leaf must have nonnegative controls. The witness never
 // supplies a control value. Every exact operation charges the meter, so the
 // ticks depend only on the shapes of the witness and on where a check stops.
 // The tree is walked with an explicit stack bounded by its depth limit.

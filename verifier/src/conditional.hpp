@@ -12,7 +12,7 @@
 // One verification owns its three parsed documents and one work meter; the
 // settings and the sequent borrow from those documents. Every replayed step
 // yields an owned atom and the 64-bit mask of the antecedents it rests on, so
-// the receipt lists precisely the antecedents the root rests on. The
+// the receipt lists just those antecedents that the root rests on. The
 // conditional registry digest is the only state that outlives a call. New
 // errors have phase "replay"; verify_conditional moves them to the phase of
 // the input that failed.
@@ -120,9 +120,9 @@ void member_or_null(const wire::Value&&, std::string_view) = delete;
 // Succeeds when the value is a goal proposition other than a filter goal.
 // The goal check charges one tick per rational it parses.
 inline Result<void> check_atom(const wire::Value& atom, arithmetic::Arithmetic& meter) {
-  const std::string* type = member_or_null(atom, "type").as_string();
+  const std::optional<std::string_view> type = member_or_null(atom, "type").as_string();
   VERIFIER_TRY(
-      require(type == nullptr || !(*type == "positiveRealFilterOptimum" || *type == "positiveRealFilterBoundsV1"),
+      require(!type || !(*type == "positiveRealFilterOptimum" || *type == "positiveRealFilterBoundsV1"),
               Status::Unsupported, "filter goals are not conditional atoms"));
   return rules::check_goal(atom, meter);
 }
@@ -239,8 +239,7 @@ Result<std::reference_wrapper<const Node>> parent(const wire::Value&&, std::span
 
 // The lower bound of a matrix lower bound atom; one tick.
 inline Result<arithmetic::Scalar> bound(const wire::Value& atom, arithmetic::Arithmetic& meter) {
-  const std::string* type = member_or_null(atom, "type").as_string();
-  VERIFIER_TRY(require(type != nullptr && *type == "matrixLowerBound", Status::Rejected,
+  VERIFIER_TRY(require(member_or_null(atom, "type").as_string() == "matrixLowerBound", Status::Rejected,
                        "inference requires a matrix lower bound"));
   return meter.parse_scalar(member_or_null(atom, "lowerBound"));
 }

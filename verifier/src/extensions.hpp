@@ -1,5 +1,5 @@
-// The extension rules: stopping trees, inconsistent linear systems, sums of
-// squares and singular Schur witnesses.
+// Rules beyond the core set: linear systems that have no solution, sums of
+// squares, singular Schur witnesses and stopping trees.
 //
 // The parsed problems (System, Tree) borrow the problem object from the proof
 // document, which outlives every fact of a replay, and hold their numbers
@@ -34,8 +34,8 @@ struct System {
   arithmetic::Matrix matrix;
   arithmetic::Vector rhs;
 
-  // Reads {"variables", "matrix", "rhs"}, the shape of a goal's "system" and
-  // of a "rationalLinearSystem" step's witness alike.
+  // Reads {"variables", "matrix", "rhs"}, the form of a
+  // "rationalLinearSystem" step's witness and of a goal's "system".
   static Result<System> parse(const wire::Value& system, arithmetic::Arithmetic& meter);
   static Result<System> parse(const wire::Value&& system, arithmetic::Arithmetic& meter) = delete;
 
@@ -77,8 +77,8 @@ struct Tree {
   std::size_t delay;
   arithmetic::Scalar limit;
 
-  // Reads {"nodes", "delay", "limit"}, the shape of a goal's "problem" and of
-  // a "stoppingTreeProblem" step's witness alike.
+  // Reads {"nodes", "delay", "limit"}, the form of a "stoppingTreeProblem"
+  // step's witness and of a goal's "problem".
   static Result<Tree> parse(const wire::Value& tree, arithmetic::Arithmetic& meter);
   static Result<Tree> parse(const wire::Value&& tree, arithmetic::Arithmetic& meter) = delete;
 

@@ -5,10 +5,10 @@
 // allowed global signs. A coefficient vector b is feasible when b_0 = 1 and
 // P_b = b_0 T_0 + ... + b_(c-1) T_(c-1) is nonnegative on [-1, 1]; its hinge
 // cost under a sign s is the sum over the rows of max(s A_i . b, 0). The
-// optimum rule proves the exact least hinge cost over all allowed signs and
-// feasible vectors (a feasible vector attaining it, and one box dual per sign
-// whose shifted Toeplitz matrix is positive semidefinite); the bounds rule
-// proves an interval holding it (contact duals instead).
+// optimum rule establishes, exactly, the least hinge cost among the allowed
+// signs and feasible vectors (a feasible vector attaining it, and one box
+// dual per sign whose shifted Toeplitz matrix is positive semidefinite); the
+// bounds rule proves an interval holding it (contact duals instead).
 //
 // A Problem borrows from the proof document it was read from, which outlives
 // every fact of a replay: it keeps the problem object itself (whose canonical
@@ -106,8 +106,8 @@ struct Problem {
   Result<void> hinge(Sign sign, const arithmetic::Vector& a, const arithmetic::Scalar& target, std::span<Dual> duals,
                      arithmetic::Arithmetic& meter) const;
 
-  // SHA-256 of the problem object canonicalised as a standalone document;
-  // charges no work.
+  // The digest of the problem object, encoded canonically as a standalone
+  // document; it charges no work.
   Result<std::string> digest() const;
 };
 
@@ -477,7 +477,7 @@ inline Result<wire::Value> Problem::verify_bounds(const wire::Value& witness, ar
 inline Result<void> check_goal(const wire::Value& goal, arithmetic::Arithmetic& meter) {
   const wire::Object* members = goal.as_object();
   const wire::Value* type = members != nullptr ? members->find("type") : nullptr;
-  const bool bounds = type != nullptr && type->as_string() != nullptr && *type->as_string() == BOUNDS;
+  const bool bounds = type != nullptr && type->as_string() == BOUNDS;
   if (bounds) {
     auto [kind, problem_digest, lower_value, upper_value] =
         VERIFIER_TRY(wire::fields(goal, "type", "problemSha256", "lower", "upper"));

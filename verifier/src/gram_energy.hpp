@@ -10,10 +10,10 @@
 
 namespace quorvatrine::verifier::gram_energy {
 
-// True exactly when the energy has a negative numerator and the magnitude a
-// positive one, both numerators have the same absolute value and the
-// denominators agree: for reduced values, energy = -magnitude < 0. It compares components
-// directly, charges no work and applies no width check.
+// Whether the energy's numerator is below zero and the magnitude's above it,
+// with numerators of one absolute value and equal denominators: for reduced
+// values, energy = -magnitude < 0. It compares components directly, charges
+// no work and applies no width check.
 inline bool accepts(const arithmetic::Scalar& energy, const arithmetic::Scalar& magnitude) {
   return energy.numerator().sign() < 0 && magnitude.numerator().sign() > 0 &&
          -energy.numerator() == magnitude.numerator() && energy.denominator() == magnitude.denominator();

@@ -8,8 +8,8 @@
 // serves; it includes the modules in dependency order. Code outside the
 // library includes only this header.
 //
-// A VerificationError is a small copyable value holding a Status, one fixed
-// message and the verification phase it arose in. Messages and phases
+// A VerificationError is a small copyable value: a Status, the verification
+// phase where it was raised, and one fixed message. Messages and phases
 // are constant texts with static storage and never hold input data. A new
 // error has the phase "replay"; only the top-level operations move it to the
 // phase of the input that failed. Errors are returned, never thrown; an
@@ -17,14 +17,12 @@
 #pragma once
 #define QUORVATRINE_VERIFIER_ROOT
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -190,50 +188,44 @@ inline Result<void> require(bool condition, Status status, std::string_view mess
   return VerificationError(status, message);
 }
 
-// Sets OpenSSL up once per process without its configuration file (nor the
-// environment variable that names one: the verifier reads neither) and
-// without registering every legacy cipher and digest, which SHA-256 does
-// not need and which is most of OpenSSL's start-up time.
-inline void start_crypto() {
-  static const bool started = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                                                      OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
-                                                  nullptr) == 1;
-  ensure(started, "OpenSSL could not start");
-}
-
-// Incremental SHA-256 through OpenSSL's EVP interface.
+// Incremental SHA-256 through OpenSSL's own SHA-256 functions. OpenSSL 3
+// marks them deprecated in favour of its EVP interface, whose first use
+// starts the library and builds its table of digest implementations: for
+// inputs of a few kilobytes, that set-up costs more than the verification
+// itself. These calls run the same assembly without any set-up, and they
+// read no configuration file or environment variable.
 class Sha256 {
  public:
-  Sha256() : context_((start_crypto(), EVP_MD_CTX_new()), &EVP_MD_CTX_free) {
-    ensure(context_ != nullptr && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1,
-           "SHA-256 could not start");
-  }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  Sha256() { ensure(SHA256_Init(&context_) == 1, "SHA-256 could not start"); }
 
   void update(std::string_view bytes) {
-    ensure(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1, "SHA-256 update failed");
+    ensure(SHA256_Update(&context_, bytes.data(), bytes.size()) == 1, "SHA-256 update failed");
   }
 
-  // The digest as 64 lowercase hexadecimal digits; ends the computation.
+  // Ends the computation and answers the digest in lowercase hex.
   std::string finish() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-    unsigned int length = 0;
-    ensure(EVP_DigestFinal_ex(context_.get(), hash.data(), &length) == 1 && length == 32, "SHA-256 finish failed");
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> hash{};
+    ensure(SHA256_Final(hash.data(), &context_) == 1, "SHA-256 finish failed");
     static constexpr char HEX[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-      text += HEX[hash[i] >> 4];
-      text += HEX[hash[i] & 0x0F];
+    std::string text(2 * hash.size(), '0');
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+      text[2 * i] = HEX[hash[i] >> 4];
+      text[2 * i + 1] = HEX[hash[i] & 0x0F];
     }
     return text;
   }
+#pragma GCC diagnostic pop
+
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
 
  private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+  SHA256_CTX context_;
 };
 
-// The SHA-256 digest of `bytes`, written as 64 lowercase hex digits.
+// The SHA-256 digest of `bytes`, 64 characters of lowercase hex.
 inline std::string digest(std::string_view bytes) {
   Sha256 hash;
   hash.update(bytes);
@@ -247,9 +239,14 @@ struct SourceFile {
   std::string_view bytes;
 };
 
-// The ten source files in table order, built into the program from the files
-// themselves at build time (nothing is read at run time).
+// The ten source files in table order, built into the library from the
+// files themselves at build time (nothing is read at run time).
 extern const std::array<SourceFile, 10> VERIFIER_SOURCES;
+
+// The source digest of that table, computed at build time by a program that
+// runs hash_verifier_sources (below) over the same built-in table, and
+// written into the library as text.
+extern const std::string_view BUILT_VERIFIER_DIGEST;
 
 inline constexpr std::string_view SOURCE_TAG = "quorvatrine-proof-verifier/source-v1";
 
@@ -275,10 +272,10 @@ inline std::string hash_sources(std::span<const SourceFile> files) {
 // The verifier source digest, computed afresh.
 inline std::string hash_verifier_sources() { return hash_sources(VERIFIER_SOURCES); }
 
-// The verifier source digest of this process: computed by the first call
-// (a function-local static is a once-only lazy cell) and then only read.
+// The verifier source digest of this build, as one shared text. It was
+// computed when the program was built, so no run hashes the sources again.
 inline const std::string& verifier_digest() {
-  static const std::string value = hash_verifier_sources();
+  static const std::string value(BUILT_VERIFIER_DIGEST);
   return value;
 }
 

@@ -16,8 +16,8 @@
 // Facts that rest on earlier steps name them by position in the step list,
 // never by value, so two premises "on the same problem" must name the same
 // step. Parsed problems borrow from the proof document, which outlives the
-// replay; only the conclusion's statement leaves it, as a copy. Checks run
-// in a fixed order; the first one that fails stops the replay with its own
+// replay; only the conclusion's statement leaves it, as a copy. Checks always
+// run in the same order; the first that fails ends the replay, with its own
 // status and message, in the phase "replay"; the callers re-phase them.
 #pragma once
 
@@ -537,8 +537,8 @@ inline Result<wire::Value> linear_program(const Linear& problem, const wire::Val
 }
 
 // Succeeds when a "positiveByShiftedFactor" witness {"shift", "factor"}
-// proves the matrix positive definite: s > 0, and ||M - F F^T - s I||_F^2
-// is strictly less than s^2.
+// proves the matrix positive definite: s > 0 and, in the squared Frobenius
+// norm, ||M - (F F^T + s I)||^2 < s^2.
 inline Result<void> shifted_factor(const arithmetic::Matrix& matrix, const wire::Value& witness,
                                    arithmetic::Arithmetic& meter) {
   auto [shift_value, factor_value] = VERIFIER_TRY(wire::fields(witness, "shift", "factor"));
@@ -598,9 +598,9 @@ inline Result<arithmetic::Matrix> gram_block(const arithmetic::Vector& u, const 
   return block;
 }
 
-// Checks an "explicitGramWitness" witness {"gramDeterminant", "vector"}
-// against u and v and answers both parts: D = (u.u)(v.v) - (u.v)^2 must be
-// positive, and w must equal (u.u) v - (u.v) u.
+// Checks the two parts of an "explicitGramWitness" witness
+// {"gramDeterminant", "vector"} against u and v: the determinant
+// D = (u.u)(v.v) - (u.v)^2, which must be positive, and w = (u.u) v - (u.v) u.
 inline Result<std::pair<arithmetic::Scalar, arithmetic::Vector>> gram_witness(const arithmetic::Vector& u,
                                                                               const arithmetic::Vector& v,
                                                                               const wire::Value& witness,
@@ -678,8 +678,8 @@ inline Result<std::tuple<arithmetic::Matrix, arithmetic::Matrix, arithmetic::Mat
 }
 
 // Succeeds when a "wholeComplementLeakage" witness {"eta"} with
-// 0 <= eta <= s/4 bounds the squared Frobenius norm of M - P M by eta^2; the
-// shift s is already known to be nonnegative.
+// 0 <= eta <= s/4 bounds ||M - P M||^2, in the squared Frobenius norm, by
+// eta^2; the shift s is already known to be nonnegative.
 inline Result<void> leakage(const arithmetic::Matrix& matrix, const arithmetic::Matrix& columns,
                             const arithmetic::Matrix& coordinates, const arithmetic::Matrix& projector,
                             const arithmetic::Scalar& shift, const wire::Value& witness,
@@ -746,8 +746,9 @@ inline Result<arithmetic::Matrix> shifted_restriction(const arithmetic::Matrix& 
 
 // Succeeds when a "wholeComplementBudgetShift" witness proves M >= -s: core
 // columns C and complement vectors Y, orthogonal to each other and each
-// family independent, with C^T (M + (s - gamma) I) C positive semidefinite
-// and so the complement budget Y^T (gamma (s - gamma/4) I - M^2) Y.
+// family independent, such that C^T (M + (s - gamma) I) C and the budget of
+// the complement, Y^T (gamma (s - gamma/4) I - M^2) Y, are both positive
+// semidefinite.
 inline Result<void> complement_budget(const arithmetic::Matrix& matrix, const arithmetic::Scalar& shift,
                                       const wire::Value& witness, arithmetic::Arithmetic& meter) {
   auto [columns_value, complement_value, gamma_value, core_gram_witness, complement_gram_witness, core_margin_witness,
@@ -951,8 +952,7 @@ inline Result<Fact> kernel(const Frame& frame) {
   return Fact::Kernel{frame.premises[0], std::move(columns)};
 }
 
-// An LDL witness that H restricted to the kernel basis K, K^T H K, is
-// positive definite.
+// An LDL witness that K^T H K is positive definite.
 inline Result<Fact> positive_on_kernel(const Frame& frame) {
   auto [basis] = VERIFIER_TRY(frame.premises_as<Fact::Kernel>());
   const Fact::Quadratic& problem = VERIFIER_TRY(frame.at<Fact::Quadratic>(basis.problem));
@@ -1163,8 +1163,8 @@ inline bool valid_step_id(std::string_view id) {
 
 // Reads a parsed proof document into its graph under the policy. Every step
 // charges one tick before anything of it is looked at; `visit(rule, parents,
-// witness, meter)` is called once a step has passed its own checks, before the
-// following step is read, and a failure there ends the reading. Premises can only name earlier
+// witness, meter)` is called once a step has passed its own checks, before
+// the following step is read, and a failure there ends the reading. Premises can only name earlier
 // steps, so the graph is acyclic by construction, and the reachability test
 // makes the conclusion the last step.
 template <class Visit>
@@ -1172,7 +1172,7 @@ Result<Graph> parse_graph(const wire::Value& proof, const wire::Policy& policy, 
                           Visit&& visit) {
   auto [format, conclusion, steps_value, statement] =
       VERIFIER_TRY(wire::fields(proof, "format", "conclusion", "steps", "statement"));
-  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == PROOF_FORMAT, Status::Unsupported,
+  VERIFIER_TRY(require(format.as_string() == PROOF_FORMAT, Status::Unsupported,
                        "unknown proof format"));
   std::span<const wire::Value> entries = VERIFIER_TRY(wire::array(steps_value));
   VERIFIER_TRY(require(!entries.empty(), Status::InvalidInput, "empty proof"));

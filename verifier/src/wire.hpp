@@ -1,5 +1,5 @@
-// Canonical JSON: the one byte form of every document the verifier reads or
-// writes, and the closed policy read through it.
+// Canonical JSON, the single byte form of each document the verifier takes
+// in or puts out, and the closed policy read through it.
 //
 // Value is the JSON value the verifier holds: null, integers of the signed
 // and unsigned 64-bit ranges, UTF-8 texts, arrays, and objects whose unique
@@ -30,6 +30,8 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -37,120 +39,525 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace quorvatrine::verifier::wire {
 
-class Value;
+class Arena;
+class Object;
 
-// One member of an object. A template, so that it is instantiated only once
-// Value is complete.
-template <class V>
-struct BasicMember {
-  std::string key;
-  V value;
-  friend bool operator==(const BasicMember&, const BasicMember&) = default;
-};
-using Member = BasicMember<Value>;
-
-// The members of an object, unique keys in ascending byte order. Its bodies
-// follow Value, which they need complete.
-class Object {
- public:
-  Object() = default;
-  // Builds an object from members with distinct keys, in any order.
-  Object(std::initializer_list<Member> members);
-
-  // Adds a member; false (and no change) when the key is already present.
-  bool insert(std::string key, Value value);
-  const Value* find(std::string_view key) const;
-
-  std::size_t size() const;
-  bool empty() const;
-  const Member* begin() const;
-  const Member* end() const;
-
-  friend bool operator==(const Object& left, const Object& right);
-
- private:
-  friend class Reader;
-  // Takes members whose keys are already unique and sorted.
-  explicit Object(std::vector<Member> sorted);
-
-  std::vector<Member> members_;
-};
-
+// A JSON value: 24 bytes that hold a null, a boolean, an integer, a text of
+// up to 16 bytes, or a view of storage elsewhere (a longer text, the
+// elements of an array, an object). Storage is held in one of two ways:
+// - a value built from its parts owns its storage, which it copies when it
+//   is copied and releases when it is destroyed;
+// - a parsed document keeps all of its storage in one arena that its root
+//   value owns; the values inside view it and own nothing, so a parsed
+//   document is released at once, and copying any part of it makes a value
+//   that owns its storage.
+// The values inside a document are reached only as const references, so a
+// viewing value never outlives the root that owns its arena.
 class Value {
  public:
   using Array = std::vector<Value>;
-  enum class Kind { Null, Boolean, Integer, String, Array, Object };
+  enum class Kind : std::uint8_t { Null, Boolean, Integer, String, Array, Object };
 
   Value() = default;
   Value(std::nullptr_t) {}
   template <std::integral T>
     requires(sizeof(T) <= 8 && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>)
-  Value(T integer) : data_(static_cast<__int128>(integer)) {}
-  Value(std::string text) : data_(std::move(text)) {}
-  Value(std::string_view text) : data_(std::string(text)) {}
-  Value(const char* text) : data_(std::string(text)) {}
-  Value(Array elements) : data_(std::move(elements)) {}
-  Value(Object members) : data_(std::move(members)) {}
+  Value(T integer) : Value(static_cast<__int128>(integer)) {}
+  Value(std::string_view text);
+  Value(const std::string& text) : Value(std::string_view(text)) {}
+  Value(const char* text) : Value(std::string_view(text)) {}
+  Value(Array elements);
+  Value(Object members);
   static Value boolean(bool value) {
     Value result;
-    result.data_ = value;
+    result.kind_ = Kind::Boolean;
+    result.flags_ = value ? SET : 0;
     return result;
   }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool is_null() const { return kind() == Kind::Null; }
-  const bool* as_boolean() const { return std::get_if<bool>(&data_); }
+  Value(const Value& other);
+  Value(Value&& other) noexcept
+      : storage_(other.storage_), size_(other.size_), kind_(other.kind_), flags_(other.flags_) {
+    other.forget();
+  }
+  Value& operator=(const Value& other) { return *this = Value(other); }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      if ((flags_ & (OWNS | ROOT)) != 0) release();
+      storage_ = other.storage_;
+      size_ = other.size_;
+      kind_ = other.kind_;
+      flags_ = other.flags_;
+      other.forget();
+    }
+    return *this;
+  }
+  ~Value() {
+    if ((flags_ & (OWNS | ROOT)) != 0) release();
+  }
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  std::optional<bool> as_boolean() const {
+    if (kind_ != Kind::Boolean) return std::nullopt;
+    return (flags_ & SET) != 0;
+  }
   // Integers lie in [-2^63, 2^64 - 1], so 128 bits hold every one of them.
   std::optional<__int128> as_integer() const {
-    if (const __int128* integer = std::get_if<__int128>(&data_)) return *integer;
-    return std::nullopt;
+    if (kind_ != Kind::Integer) return std::nullopt;
+    const auto magnitude = static_cast<__int128>(storage_.ref.word.magnitude);
+    return (flags_ & SET) != 0 ? -magnitude : magnitude;
   }
-  const std::string* as_string() const { return std::get_if<std::string>(&data_); }
-  const Array* as_array() const { return std::get_if<Array>(&data_); }
-  const Object* as_object() const { return std::get_if<Object>(&data_); }
+  std::optional<std::string_view> as_string() const {
+    if (kind_ != Kind::String) return std::nullopt;
+    return text();
+  }
+  std::optional<std::span<const Value>> as_array() const {
+    if (kind_ != Kind::Array) return std::nullopt;
+    return elements();
+  }
+  const Object* as_object() const { return kind_ == Kind::Object ? storage_.ref.word.object : nullptr; }
 
   // Same kinds and equal contents; objects compare by keys and member values.
-  friend bool operator==(const Value&, const Value&) = default;
+  friend bool operator==(const Value& left, const Value& right);
 
  private:
   friend class Reader;
-  // A parsed integer, in [-2^63, 2^64 - 1].
-  explicit Value(__int128 integer) : data_(integer) {}
 
-  // The alternatives in the order of Kind.
-  std::variant<std::monostate, bool, __int128, std::string, Array, Object> data_;
+  // SET: the boolean is true, or the integer is negative. INLINE: the text
+  // is held in the value itself. OWNS: the value owns the storage it views.
+  // ROOT: the value owns the arena of the document it is the root of.
+  static constexpr std::uint8_t SET = 1, INLINE = 2, OWNS = 4, ROOT = 8;
+  static constexpr std::size_t INLINE_TEXT = 16;
+
+  union Word {
+    std::uint64_t magnitude;
+    const char* text;
+    const Value* elements;
+    const Object* object;
+  };
+  struct Reference {
+    Word word;
+    Arena* arena;  // with ROOT
+  };
+  union Storage {
+    Reference ref;
+    char inline_text[INLINE_TEXT];
+  };
+
+  // An integer in [-2^63, 2^64 - 1], as a sign and a magnitude.
+  explicit Value(__int128 integer) : kind_(Kind::Integer), flags_(integer < 0 ? SET : 0) {
+    storage_.ref.word.magnitude = static_cast<std::uint64_t>(integer < 0 ? -integer : integer);
+  }
+  Value(Kind kind, std::uint8_t flags, Word word, std::size_t size) : kind_(kind), flags_(flags) {
+    ensure(size <= UINT32_MAX, "JSON value too large to hold");
+    storage_.ref.word = word;
+    size_ = static_cast<std::uint32_t>(size);
+  }
+
+  // Values that view storage of a parsed document. A text of up to 16
+  // bytes is copied into the value; `readable` bytes from its start may be
+  // read, which lets a copy of all 16 stand for one of the text's length.
+  static Value viewing_text(std::string_view text, std::size_t readable);
+  static Value viewing_array(std::span<const Value> elements) {
+    return Value(Kind::Array, 0, Word{.elements = elements.data()}, elements.size());
+  }
+  static Value viewing_object(const Object* object) { return Value(Kind::Object, 0, Word{.object = object}, 0); }
+  // Makes this value, the root of a parsed document, the owner of its arena.
+  void adopt(Arena* arena);
+
+  std::string_view text() const {
+    return (flags_ & INLINE) != 0 ? std::string_view(storage_.inline_text, size_)
+                                  : std::string_view(storage_.ref.word.text, size_);
+  }
+  std::span<const Value> elements() const { return {storage_.ref.word.elements, size_}; }
+
+  // Leaves a moved-from value null.
+  void forget() {
+    kind_ = Kind::Null;
+    flags_ = 0;
+    size_ = 0;
+  }
+  // Releases the storage or the arena the value owns.
+  void release() noexcept;
+
+  Storage storage_{};
+  std::uint32_t size_ = 0;
+  Kind kind_ = Kind::Null;
+  std::uint8_t flags_ = 0;
 };
 
-inline Object::Object(std::vector<Member> sorted) : members_(std::move(sorted)) {}
+// One member of an object. The key views storage of the object that holds
+// the member (or, in a list of members to build an object from, any text
+// that lives as long as the list).
+struct Member {
+  std::string_view key;
+  Value value;
+  friend bool operator==(const Member&, const Member&) = default;
+};
 
-inline Object::Object(std::initializer_list<Member> members) {
-  for (const Member& member : members) ensure(insert(member.key, member.value), "object built with a repeated key");
+// The members of an object, unique keys in ascending byte order. An object
+// built from its parts owns one block of storage: room for its members,
+// then the bytes of their keys; the block grows to twice its size when an
+// insertion does not fit. An object of a parsed document views members in
+// the document's arena.
+class Object {
+ public:
+  constexpr Object() = default;
+  // Builds an object from members with distinct keys, in any order.
+  Object(std::initializer_list<Member> members);
+  Object(const Object& other);
+  Object(Object&& other) noexcept
+      : members_(std::exchange(other.members_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        keys_end_(std::exchange(other.keys_end_, nullptr)),
+        block_end_(std::exchange(other.block_end_, nullptr)) {}
+  Object& operator=(Object other) noexcept {
+    std::swap(members_, other.members_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(keys_end_, other.keys_end_);
+    std::swap(block_end_, other.block_end_);
+    return *this;
+  }
+  ~Object() { release(); }
+
+  // Adds a member; false (and no change) when the key is already present.
+  bool insert(std::string_view key, Value value);
+  const Value* find(std::string_view key) const;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Member* begin() const { return members_; }
+  const Member* end() const { return members_ + size_; }
+
+  friend bool operator==(const Object& left, const Object& right) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end());
+  }
+
+ private:
+  friend class Reader;
+  // A view of members in a parsed document's arena, in key order.
+  Object(Member* members, std::size_t size) : members_(members), size_(static_cast<std::uint32_t>(size)) {}
+
+  // An object that owns a new block with room for `capacity` members and
+  // `key_room` key bytes (more when its keys need it), holding `count`
+  // members: the i-th with the key `key(i)` and a value made by `make(i)`;
+  // the keys are in order.
+  template <class Key, class Make>
+  static Object built(std::size_t count, std::size_t capacity, std::size_t key_room, Key key, Make make);
+  void release() noexcept;
+
+  // The first member whose key is not below `key`.
+  const Member* first_not_before(std::string_view key) const {
+    return std::lower_bound(begin(), end(), key,
+                            [](const Member& member, std::string_view wanted) { return member.key < wanted; });
+  }
+
+  // An owned block holds `capacity_` members, then the keys' bytes up to
+  // `keys_end_` and room for more up to `block_end_`. An object that views
+  // an arena has no capacity.
+  Member* members_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  char* keys_end_ = nullptr;
+  char* block_end_ = nullptr;
+};
+
+// The value of every empty object: shared, since no value changes an object
+// it holds.
+inline constinit const Object EMPTY_OBJECT{};
+
+// The storage of one parsed document: memory handed out in order from a
+// list of chunks, each new chunk twice as large as the last, all released
+// at once. Nothing stored in it owns anything, so nothing in it is
+// destroyed.
+class Arena {
+ public:
+  // An arena whose first chunk holds about `bytes` bytes.
+  static Arena* create(std::size_t bytes) {
+    const std::size_t size = round_up(sizeof(Chunk) + sizeof(Arena) + bytes);
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    chunk->next = nullptr;
+    auto* arena = new (chunk + 1) Arena;
+    arena->chunks_ = chunk;
+    arena->cursor_ = reinterpret_cast<char*>(arena + 1);
+    arena->end_ = reinterpret_cast<char*>(chunk) + size;
+    arena->next_size_ = 2 * size;
+    return arena;
+  }
+
+  static void release(Arena* arena) noexcept {
+    for (Chunk* chunk = arena->chunks_; chunk != nullptr;) ::operator delete(std::exchange(chunk, chunk->next));
+  }
+
+  // Room for `count` objects of type T, not yet constructed.
+  template <class T>
+  T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= ALIGNMENT);
+    const std::size_t bytes = round_up(count * sizeof(T));
+    if (static_cast<std::size_t>(end_ - cursor_) < bytes) grow(bytes);
+    return reinterpret_cast<T*>(std::exchange(cursor_, cursor_ + bytes));
+  }
+
+  // A copy of the text in the arena.
+  std::string_view copy(std::string_view text) {
+    char* bytes = allocate<char>(text.size());
+    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    return {bytes, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t ALIGNMENT = 8;
+  struct Chunk {
+    alignas(ALIGNMENT) Chunk* next;
+  };
+
+  Arena() = default;
+  static std::size_t round_up(std::size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
+
+  void grow(std::size_t bytes) {
+    const std::size_t size = std::max(next_size_, round_up(sizeof(Chunk) + bytes));
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    // The first chunk, which holds the arena itself, stays the first.
+    chunk->next = chunks_->next;
+    chunks_->next = chunk;
+    cursor_ = reinterpret_cast<char*>(chunk + 1);
+    end_ = reinterpret_cast<char*>(chunk) + size;
+    next_size_ = 2 * size;
+  }
+
+  Chunk* chunks_ = nullptr;
+  char* cursor_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t next_size_ = 0;
+};
+
+// ---- bodies that need Object complete ----
+
+inline Value::Value(std::string_view text) : kind_(Kind::String) {
+  ensure(text.size() <= UINT32_MAX, "JSON value too large to hold");
+  size_ = static_cast<std::uint32_t>(text.size());
+  if (text.size() <= INLINE_TEXT) {
+    flags_ = INLINE;
+    if (!text.empty()) std::memcpy(storage_.inline_text, text.data(), text.size());
+    return;
+  }
+  char* bytes = new char[text.size()];
+  std::memcpy(bytes, text.data(), text.size());
+  flags_ = OWNS;
+  storage_.ref.word.text = bytes;
 }
 
-inline bool Object::insert(std::string key, Value value) {
-  auto at = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& member, const std::string& wanted) { return member.key < wanted; });
-  if (at != members_.end() && at->key == key) return false;
-  members_.insert(at, Member{std::move(key), std::move(value)});
+inline Value::Value(Array elements) : kind_(Kind::Array) {
+  ensure(elements.size() <= UINT32_MAX, "JSON value too large to hold");
+  size_ = static_cast<std::uint32_t>(elements.size());
+  if (elements.empty()) return;
+  Value* stored = std::allocator<Value>().allocate(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) new (stored + i) Value(std::move(elements[i]));
+  flags_ = OWNS;
+  storage_.ref.word.elements = stored;
+}
+
+inline Value::Value(Object members) : kind_(Kind::Object) {
+  if (members.empty()) {
+    storage_.ref.word.object = &EMPTY_OBJECT;
+    return;
+  }
+  storage_.ref.word.object = new Object(std::move(members));
+  flags_ = OWNS;
+}
+
+inline Value Value::viewing_text(std::string_view text, std::size_t readable) {
+  if (text.size() > INLINE_TEXT) return Value(Kind::String, 0, Word{.text = text.data()}, text.size());
+  if (readable < INLINE_TEXT) return Value(text);
+  Value value(Kind::String, INLINE, Word{}, text.size());
+  std::memcpy(value.storage_.inline_text, text.data(), INLINE_TEXT);
+  return value;
+}
+
+inline void Value::adopt(Arena* arena) {
+  if (arena == nullptr) return;
+  if ((kind_ == Kind::String && (flags_ & INLINE) == 0) || kind_ == Kind::Array || kind_ == Kind::Object) {
+    storage_.ref.arena = arena;
+    flags_ |= ROOT;
+  } else {
+    Arena::release(arena);
+  }
+}
+
+inline Value::Value(const Value& other)
+    : size_(other.size_), kind_(other.kind_), flags_(other.flags_ & (SET | INLINE)) {
+  if ((other.flags_ & INLINE) != 0 || kind_ == Kind::Null || kind_ == Kind::Boolean || kind_ == Kind::Integer) {
+    storage_ = other.storage_;
+    return;
+  }
+  switch (kind_) {
+    case Kind::String: {
+      char* bytes = new char[size_];
+      std::memcpy(bytes, other.storage_.ref.word.text, size_);
+      storage_.ref.word.text = bytes;
+      break;
+    }
+    case Kind::Array: {
+      if (size_ == 0) return;
+      Value* stored = std::allocator<Value>().allocate(size_);
+      std::size_t made = 0;
+      try {
+        for (; made < size_; ++made) new (stored + made) Value(other.storage_.ref.word.elements[made]);
+      } catch (...) {
+        while (made > 0) stored[--made].~Value();
+        std::allocator<Value>().deallocate(stored, size_);
+        throw;
+      }
+      storage_.ref.word.elements = stored;
+      break;
+    }
+    case Kind::Object:
+      if (other.storage_.ref.word.object->empty()) {
+        storage_.ref.word.object = &EMPTY_OBJECT;
+        return;
+      }
+      storage_.ref.word.object = new Object(*other.storage_.ref.word.object);
+      break;
+    default: break;
+  }
+  flags_ |= OWNS;
+}
+
+inline void Value::release() noexcept {
+  if ((flags_ & ROOT) != 0) {
+    Arena::release(storage_.ref.arena);
+  } else if ((flags_ & OWNS) != 0) {
+    switch (kind_) {
+      case Kind::String: delete[] storage_.ref.word.text; break;
+      case Kind::Array: {
+        auto* stored = const_cast<Value*>(storage_.ref.word.elements);
+        for (std::size_t i = 0; i < size_; ++i) stored[i].~Value();
+        std::allocator<Value>().deallocate(stored, size_);
+        break;
+      }
+      case Kind::Object: delete storage_.ref.word.object; break;
+      default: break;
+    }
+  }
+}
+
+inline bool operator==(const Value& left, const Value& right) {
+  if (left.kind_ != right.kind_) return false;
+  switch (left.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Boolean: return left.flags_ == right.flags_;
+    case Value::Kind::Integer: return left.as_integer() == right.as_integer();
+    case Value::Kind::String: return left.text() == right.text();
+    case Value::Kind::Array: {
+      std::span<const Value> a = left.elements(), b = right.elements();
+      return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    case Value::Kind::Object: return *left.as_object() == *right.as_object();
+  }
+  return false;
+}
+
+template <class Key, class Make>
+Object Object::built(std::size_t count, std::size_t capacity, std::size_t key_room, Key key, Make make) {
+  ensure(count <= capacity && capacity <= UINT32_MAX, "JSON value too large to hold");
+  std::size_t key_bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) key_bytes += std::string_view(key(i)).size();
+  Object object;
+  if (capacity == 0) return object;
+  const std::size_t block_size = capacity * sizeof(Member) + std::max(key_room, key_bytes);
+  void* block = ::operator new(block_size);
+  auto* members = static_cast<Member*>(block);
+  char* keys = reinterpret_cast<char*>(members + capacity);
+  std::size_t made = 0;
+  try {
+    for (; made < count; ++made) {
+      const std::string_view text = key(made);
+      if (!text.empty()) std::memcpy(keys, text.data(), text.size());
+      new (members + made) Member{std::string_view(keys, text.size()), make(made)};
+      keys += text.size();
+    }
+  } catch (...) {
+    while (made > 0) members[--made].~Member();
+    ::operator delete(block);
+    throw;
+  }
+  object.members_ = members;
+  object.size_ = static_cast<std::uint32_t>(count);
+  object.capacity_ = static_cast<std::uint32_t>(capacity);
+  object.keys_end_ = keys;
+  object.block_end_ = static_cast<char*>(block) + block_size;
+  return object;
+}
+
+inline void Object::release() noexcept {
+  if (capacity_ == 0) return;
+  for (std::size_t i = 0; i < size_; ++i) members_[i].~Member();
+  ::operator delete(members_);
+}
+
+inline Object::Object(std::initializer_list<Member> members) {
+  std::vector<const Member*> sorted;
+  for (const Member& member : members) sorted.push_back(&member);
+  std::sort(sorted.begin(), sorted.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    ensure(sorted[i - 1]->key != sorted[i]->key, "object built with a repeated key");
+  *this = built(
+      sorted.size(), sorted.size(), 0, [&](std::size_t i) { return sorted[i]->key; },
+      [&](std::size_t i) { return sorted[i]->value; });
+}
+
+inline Object::Object(const Object& other)
+    : Object(built(
+          other.size_, other.size_, 0, [&](std::size_t i) { return other.members_[i].key; },
+          [&](std::size_t i) { return other.members_[i].value; })) {}
+
+inline bool Object::insert(std::string_view key, Value value) {
+  const Member* at = first_not_before(key);
+  if (at != end() && at->key == key) return false;
+  const std::size_t position = static_cast<std::size_t>(at - begin());
+  // A viewing object has no capacity, so it always takes a block of its own.
+  if (size_ >= capacity_ || key.size() > static_cast<std::size_t>(block_end_ - keys_end_)) {
+    // A block twice as large takes the old members (moved when this object
+    // owns them, else copied) and the new one at its place in key order.
+    std::size_t key_bytes = key.size();
+    for (const Member& member : *this) key_bytes += member.key.size();
+    const bool owned = capacity_ != 0;
+    auto old = [&](std::size_t i) -> Member& { return members_[i < position ? i : i - 1]; };
+    *this = built(
+        size_ + 1, 2 * (std::size_t{size_} + 1), 2 * key_bytes,
+        [&](std::size_t i) { return i == position ? key : old(i).key; },
+        [&](std::size_t i) -> Value {
+          if (i == position) return std::move(value);
+          return owned ? std::move(old(i).value) : Value(old(i).value);
+        });
+    return true;
+  }
+  const std::string_view stored(keys_end_, key.size());
+  if (!key.empty()) std::memcpy(keys_end_, key.data(), key.size());
+  keys_end_ += key.size();
+  Member added{stored, std::move(value)};
+  if (position == size_) {
+    new (members_ + size_) Member(std::move(added));
+  } else {
+    new (members_ + size_) Member(std::move(members_[size_ - 1]));
+    for (std::size_t i = size_ - 1; i > position; --i) members_[i] = std::move(members_[i - 1]);
+    members_[position] = std::move(added);
+  }
+  ++size_;
   return true;
 }
 
 inline const Value* Object::find(std::string_view key) const {
-  auto at = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& member, std::string_view wanted) { return member.key < wanted; });
-  return at != members_.end() && at->key == key ? &at->value : nullptr;
+  const Member* at = first_not_before(key);
+  return at != end() && at->key == key ? &at->value : nullptr;
 }
-
-inline std::size_t Object::size() const { return members_.size(); }
-inline bool Object::empty() const { return members_.empty(); }
-inline const Member* Object::begin() const { return members_.data(); }
-inline const Member* Object::end() const { return members_.data() + members_.size(); }
-inline bool operator==(const Object& left, const Object& right) { return left.members_ == right.members_; }
 
 // ---- limits ----
 
@@ -228,13 +635,25 @@ inline std::size_t utf8_sequence(std::string_view text) {
 
 // The length of the run of printable ASCII at the start of `text` other
 // than the quotation mark and the backslash: bytes that are read and written
-// as they are, without escapes or UTF-8 decoding.
+// as they are, without escapes or UTF-8 decoding. Eight bytes are tested at a
+// time; in each of the four tests below, a flagged byte is exact when no byte
+// before it in the word is flagged, so the lowest flag marks the run's end.
 inline std::size_t plain_run(std::string_view text) {
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr std::uint64_t ONES = 0x0101010101010101, HIGH = 0x8080808080808080;
   std::size_t length = 0;
-  while (length < text.size()) {
+  for (; text.size() - length >= 8; length += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + length, 8);
+    const std::uint64_t quote = word ^ (ONES * '"'), backslash = word ^ (ONES * '\\');
+    const std::uint64_t flags = (((word - ONES * 0x20) & ~word) | ((quote - ONES) & ~quote) |
+                                 ((backslash - ONES) & ~backslash) | word) &
+                                HIGH;
+    if (flags != 0) return length + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+  }
+  for (; length < text.size(); ++length) {
     auto byte = static_cast<unsigned char>(text[length]);
     if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') break;
-    ++length;
   }
   return length;
 }
@@ -248,16 +667,51 @@ class Buffer {
   std::string bytes;
 };
 
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether `size` bytes at `left` and `right` are equal. Inlined into the
+// writer and the reader, whose pieces are mostly a few bytes long: up to 32
+// bytes are compared as overlapping words.
+[[gnu::always_inline]] inline bool same_bytes(const char* left, const char* right, std::size_t size) {
+  auto same = [&]<class Word>(Word, std::size_t at) { return load<Word>(left + at) == load<Word>(right + at); };
+  if (size >= 16 && size <= 32)
+    return same(std::uint64_t{}, 0) && same(std::uint64_t{}, 8) && same(std::uint64_t{}, size - 16) &&
+           same(std::uint64_t{}, size - 8);
+  if (size >= 8 && size < 16) return same(std::uint64_t{}, 0) && same(std::uint64_t{}, size - 8);
+  if (size >= 4 && size < 8) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, size - 4);
+  if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (left[i] != right[i]) return false;
+    return true;
+  }
+  return std::memcmp(left, right, size) == 0;
+}
+
+// A comma, a line feed and 32 levels of indentation: every line break of
+// the canonical form at a level the scan admits is one piece of it.
+inline constexpr std::string_view LINE_BREAKS = ",\n                                                                ";
+
+// The line break before an entry or a closing bracket at `level` (at most
+// 32), after a comma when `comma`.
+constexpr std::string_view line_break(std::size_t level, bool comma) {
+  return LINE_BREAKS.substr(comma ? 0 : 1, (comma ? 2 : 1) + 2 * level);
+}
+
 // A sink that compares the written bytes with an input instead of storing
 // them, and counts every byte, also after the first difference.
 class Comparison {
  public:
   explicit Comparison(std::string_view expected) : expected_(expected) {}
 
-  // Inlined into the writer: its pieces are mostly a few bytes long, and the
-  // call was a large part of the comparison.
   [[gnu::always_inline]] void write(std::string_view piece) {
-    if (equal_) equal_ = piece.size() <= expected_.size() - length_ && same(expected_.data() + length_, piece);
+    if (equal_)
+      equal_ = piece.size() <= expected_.size() - length_ &&
+               same_bytes(expected_.data() + length_, piece.data(), piece.size());
     length_ += piece.size();
   }
 
@@ -265,29 +719,6 @@ class Comparison {
   bool equal() const { return equal_; }
 
  private:
-  // Pieces of up to 16 bytes are compared as two overlapping words.
-  [[gnu::always_inline]] static bool same(const char* expected, std::string_view piece) {
-    const char* data = piece.data();
-    std::size_t size = piece.size();
-    if (size >= 8 && size <= 16) return load<std::uint64_t>(expected) == load<std::uint64_t>(data) &&
-                                        load<std::uint64_t>(expected + size - 8) == load<std::uint64_t>(data + size - 8);
-    if (size >= 4 && size < 8) return load<std::uint32_t>(expected) == load<std::uint32_t>(data) &&
-                                      load<std::uint32_t>(expected + size - 4) == load<std::uint32_t>(data + size - 4);
-    if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i)
-        if (expected[i] != data[i]) return false;
-      return true;
-    }
-    return std::memcmp(expected, data, size) == 0;
-  }
-
-  template <class Word>
-  static Word load(const char* bytes) {
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
-
   std::string_view expected_;
   std::size_t length_ = 0;
   bool equal_ = true;
@@ -314,11 +745,10 @@ void write_integer(Sink& sink, __int128 value) {
 // each level, written as one piece for every level the scan admits.
 template <class Sink>
 void write_line(Sink& sink, bool comma, std::size_t level) {
-  static constexpr std::string_view LINE = ",\n                                                                ";
-  std::string_view spaces = LINE.substr(2);
+  const std::string_view spaces = LINE_BREAKS.substr(2);
   std::size_t count = 2 * level;
   std::size_t piece = std::min(count, spaces.size());
-  sink.write(LINE.substr(comma ? 0 : 1, (comma ? 2 : 1) + piece));
+  sink.write(line_break(piece / 2, comma));
   for (count -= piece; count > 0; count -= piece) {
     piece = std::min(count, spaces.size());
     sink.write(spaces.substr(0, piece));
@@ -376,7 +806,7 @@ bool write_value(Sink& sink, const Value& value, std::size_t level) {
     case Value::Kind::Integer: write_integer(sink, *value.as_integer()); return true;
     case Value::Kind::String: return write_string(sink, *value.as_string());
     case Value::Kind::Array: {
-      const Value::Array& elements = *value.as_array();
+      const std::span<const Value> elements = *value.as_array();
       if (elements.empty()) {
         sink.write("[]");
         return true;
@@ -427,9 +857,11 @@ inline Result<void> inspect(const Value& value, const Limits& limits) {
     ++visited;
     VERIFIER_TRY(require(depth <= limits.depth, Status::ResourceLimit, NESTING_BUDGET));
     switch (current->kind()) {
-      case Value::Kind::Array:
-        for (const Value& element : *current->as_array()) stack.emplace_back(&element, depth + 1);
+      case Value::Kind::Array: {
+        const std::span<const Value> elements = *current->as_array();
+        for (const Value& element : elements) stack.emplace_back(&element, depth + 1);
         break;
+      }
       case Value::Kind::Object:
         for (const Member& member : *current->as_object()) stack.emplace_back(&member.value, depth + 1);
         break;
@@ -469,21 +901,37 @@ struct ParseBudget {
 
 // Reads JSON text. Every reading step answers false on failure; the budget
 // failure, when one was raised, is kept in the budget and decides the error.
+//
+// While reading, the reader also notes whether each run of whitespace,
+// escape and key order is the one the canonical writer would produce. An
+// input that passes all of them is the canonical form of its value, so
+// `parse` compares the writer's bytes with the input only for the inputs
+// that do not. The canonical case is tested first at each step, as one
+// comparison with the piece the writer would write there.
 class Reader {
  public:
   Reader(std::string_view input, const Limits& limits) : input_(input), budget_{limits.nodes, limits.depth, {}} {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (arena_ != nullptr) Arena::release(arena_);
+  }
 
-  // Reads the value at `depth` after the budget checks that precede it.
-  bool value(Value& out, std::size_t depth) {
+  // Makes the root read the owner of the arena of everything read.
+  void hand_arena_to(Value& root) { root.adopt(std::exchange(arena_, nullptr)); }
+
+  // Reads the value at `depth` after the budget checks that precede it;
+  // `layout` is the whitespace that the canonical form puts before it.
+  bool value(Value& out, std::size_t depth, std::string_view layout = {}) {
     if (depth > budget_.max_depth) return exceed(NESTING_BUDGET);
     if (budget_.remaining == 0) return exceed(NODE_BUDGET);
     --budget_.remaining;
-    skip_whitespace();
+    skip_layout(layout);
     if (at_end()) return false;
     switch (peek()) {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
-      case '"': return string(out.data_.emplace<std::string>());
+      case '"': return text_value(out);
       case 'n':
         if (input_.substr(position_, 4) != "null") return false;
         position_ += 4;
@@ -493,13 +941,22 @@ class Reader {
     }
   }
 
+  // Whether only whitespace is left; the canonical form ends in one line feed.
   bool only_whitespace_left() {
+    if (canonical_ && input_.size() - position_ == 1 && peek() == '\n') {
+      ++position_;
+      return true;
+    }
+    canonical_ = false;
     skip_whitespace();
     return at_end();
   }
 
   // Whether an integer beyond +-(2^53 - 1) has been read.
   bool read_unsafe_integer() const { return unsafe_integer_; }
+
+  // Whether everything read so far is laid out and escaped canonically.
+  bool canonical() const { return canonical_; }
 
   VerificationError failure() const {
     return budget_.exceeded.value_or(VerificationError(Status::InvalidInput, "expected a supported JSON value"));
@@ -513,32 +970,55 @@ class Reader {
 
   bool at_end() const { return position_ >= input_.size(); }
   char peek() const { return input_[position_]; }
+  static bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
   void skip_whitespace() {
-    // Canonical documents are indented with runs of spaces after each line
-    // feed: the spaces are passed eight bytes at a time, the first byte that
-    // is not a space found from the lowest differing byte of the word.
-    static_assert(std::endian::native == std::endian::little);
-    static constexpr std::uint64_t SPACES = 0x2020202020202020;
-    for (;;) {
-      while (input_.size() - position_ >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, input_.data() + position_, 8);
-        if (std::uint64_t differs = word ^ SPACES) {
-          position_ += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
-          break;
-        }
-        position_ += 8;
-      }
-      if (at_end() || (peek() != ' ' && peek() != '\t' && peek() != '\n' && peek() != '\r')) return;
-      ++position_;
-    }
+    while (!at_end() && is_whitespace(peek())) ++position_;
   }
 
-  // Before every element after the first: the comma, and no closing bracket
-  // right after it (a trailing comma is refused before the next value's
-  // budget checks). Answers whether the container goes on; `failed` is set
-  // when the text is malformed.
-  bool next_entry(char closing, bool first, bool& failed) {
+  // Passes `layout`, a run of whitespace, when it is exactly what comes
+  // next: the run is there and is not followed by more whitespace.
+  [[gnu::always_inline]] bool skip_exactly(std::string_view layout) {
+    const std::size_t after = position_ + layout.size();
+    if (layout.size() > input_.size() - position_ ||
+        !same_bytes(input_.data() + position_, layout.data(), layout.size()) ||
+        (after < input_.size() && is_whitespace(input_[after])))
+      return false;
+    position_ = after;
+    return true;
+  }
+
+  // Skips whitespace where the canonical form has exactly `layout`.
+  [[gnu::always_inline]] void skip_layout(std::string_view layout) {
+    if (canonical_ && skip_exactly(layout)) return;
+    canonical_ = false;
+    skip_whitespace();
+  }
+
+  // Before every entry of the container at `level`, and before its closing
+  // bracket: the comma, and no closing bracket right after it (a trailing
+  // comma is refused before the next value's budget checks). Answers whether
+  // the container goes on; `failed` is set when the text is malformed.
+  [[gnu::always_inline]] bool next_entry(char closing, bool first, bool& failed, std::size_t level) {
+    // The canonical cases: nothing between empty brackets, a line break
+    // before the first entry, a comma and a line break before every later
+    // one, a line break of the container's own level before the closing
+    // bracket. Anything else is read as JSON below.
+    if (canonical_) {
+      if (first && !at_end() && peek() == closing) {
+        ++position_;
+        return false;
+      }
+      if (skip_exactly(line_break(level + 1, !first))) {
+        if (at_end()) return !(failed = true);
+        if (peek() != closing) return true;
+        if (!first) return !(failed = true);  // a comma before the closing bracket
+      } else if (!first && skip_exactly(line_break(level, false)) && !at_end() && peek() == closing) {
+        ++position_;
+        return false;
+      }
+      canonical_ = false;
+    }
     skip_whitespace();
     if (at_end()) return !(failed = true);
     if (peek() == closing) {
@@ -553,29 +1033,35 @@ class Reader {
     return true;
   }
 
+  // The storage of the values read: about twice the input, which holds a
+  // typical document in the first chunk.
+  Arena& arena() {
+    if (arena_ == nullptr) arena_ = Arena::create(std::max<std::size_t>(2 * input_.size(), 1024));
+    return *arena_;
+  }
+
   // Elements and members are gathered on stacks shared by every level, then
-  // moved into a container of exactly their number: one allocation for each
-  // nonempty container instead of one for every growth step.
+  // moved into the arena as one block of exactly their number.
   bool array(Value& out, std::size_t depth) {
     ++position_;
-    std::size_t base = elements_.size();
+    const std::size_t base = elements_.size();
     bool failed = false;
-    for (bool first = true; next_entry(']', first, failed); first = false) {
+    for (bool first = true; next_entry(']', first, failed, depth); first = false) {
       Value element;
       if (!value(element, depth + 1)) return false;
       elements_.push_back(std::move(element));
     }
     if (failed) return false;
-    out.data_.emplace<Value::Array>(take_from(elements_, base));
+    const std::size_t count = elements_.size() - base;
+    std::span<const Value> stored;
+    if (count > 0) {
+      Value* slots = arena().allocate<Value>(count);
+      for (std::size_t i = 0; i < count; ++i) new (slots + i) Value(std::move(elements_[base + i]));
+      elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+      stored = {slots, count};
+    }
+    out = Value::viewing_array(stored);
     return true;
-  }
-
-  template <class T>
-  static std::vector<T> take_from(std::vector<T>& stack, std::size_t base) {
-    auto start = stack.begin() + static_cast<std::ptrdiff_t>(base);
-    std::vector<T> taken(std::make_move_iterator(start), std::make_move_iterator(stack.end()));
-    stack.erase(start, stack.end());
-    return taken;
   }
 
   // Keys arrive in byte order in every canonical input, which needs no index;
@@ -583,33 +1069,46 @@ class Reader {
   // repeated key is found however the keys are ordered.
   bool object(Value& out, std::size_t depth) {
     ++position_;
-    std::size_t base = members_.size();
-    std::optional<std::set<std::string, std::less<>>> seen;
+    const std::size_t base = members_.size();
+    std::optional<std::set<std::string_view>> seen;
     bool failed = false;
-    for (bool first = true; next_entry('}', first, failed); first = false) {
-      std::string key;
-      if (peek() != '"' || !string(key)) return false;
+    for (bool first = true; next_entry('}', first, failed, depth); first = false) {
+      std::string_view key;
+      if (peek() != '"' || !read_text(key)) return false;
+      key = arena().copy(key);
       if (!seen && members_.size() > base && !(members_.back().key < key)) {
+        canonical_ = false;
         seen.emplace();
         for (std::size_t i = base; i < members_.size(); ++i) seen->insert(members_[i].key);
       }
       if (seen && !seen->insert(key).second) return false;
-      skip_whitespace();
+      skip_layout({});
       if (at_end() || peek() != ':') return false;
       ++position_;
       Value member;
-      if (!value(member, depth + 1)) return false;
-      members_.push_back(Member{std::move(key), std::move(member)});
+      if (!value(member, depth + 1, " ")) return false;
+      members_.push_back(Member{key, std::move(member)});
     }
     if (failed) return false;
-    std::vector<Member> members = take_from(members_, base);
-    if (seen) std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    out.data_.emplace<Object>(Object(std::move(members)));
+    const std::size_t count = members_.size() - base;
+    if (count == 0) {
+      out = Value::viewing_object(&EMPTY_OBJECT);
+      return true;
+    }
+    Member* stored = arena().allocate<Member>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      Member& gathered = members_[base + i];
+      new (stored + i) Member{gathered.key, std::move(gathered.value)};
+    }
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+    if (seen) std::sort(stored, stored + count, [](const Member& a, const Member& b) { return a.key < b.key; });
+    out = Value::viewing_object(new (arena().allocate<Object>(1)) Object(stored, count));
     return true;
   }
 
   // Integers of the signed or unsigned 64-bit range; fractions, exponents,
-  // -0 and wider integers are refused.
+  // -0 and wider integers are refused. Every integer read is written back
+  // the same way.
   bool number(Value& out) {
     bool negative = !at_end() && peek() == '-';
     if (negative) ++position_;
@@ -636,6 +1135,7 @@ class Reader {
     return true;
   }
 
+  // Four hexadecimal digits; the writer uses lowercase ones only.
   bool hex4(unsigned& code) {
     if (input_.size() - position_ < 4) return false;
     code = 0;
@@ -646,6 +1146,7 @@ class Reader {
                        : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
                                               : 16;
       if (digit == 16) return false;
+      canonical_ = canonical_ && !(c >= 'A' && c <= 'F');
       code = code * 16 + digit;
     }
     return true;
@@ -669,18 +1170,49 @@ class Reader {
     }
   }
 
+  // The control bytes that the writer escapes with a letter.
+  static bool has_letter_escape(unsigned code) {
+    return code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C || code == 0x0D;
+  }
+
+  // A text value: up to 16 bytes held in the value, longer ones in the arena.
+  bool text_value(Value& out) {
+    std::string_view text;
+    if (!read_text(text)) return false;
+    if (text.size() > Value::INLINE_TEXT) {
+      out = Value::viewing_text(arena().copy(text), 0);
+    } else {
+      // A text without escapes views the input, where the rest of the input
+      // follows it.
+      std::size_t readable = 0;
+      if (text.data() != decoded_.data())
+        readable = static_cast<std::size_t>(input_.data() + input_.size() - text.data());
+      out = Value::viewing_text(text, readable);
+    }
+    return true;
+  }
+
   // A quoted text: raw control bytes, bad escapes, lone surrogates and
-  // malformed UTF-8 are refused.
-  bool string(std::string& out) {
+  // malformed UTF-8 are refused. The writer escapes only the quotation mark,
+  // the backslash and the control bytes, each in one way; any other escape
+  // is not canonical. `text` views the input when the text has no escapes,
+  // else the decoded bytes, which stay valid until the next text is read.
+  bool read_text(std::string_view& text) {
     ++position_;
+    const std::size_t plain = plain_run(input_.substr(position_));
+    if (plain < input_.size() - position_ && input_[position_ + plain] == '"') {
+      text = input_.substr(position_, plain);
+      position_ += plain + 1;
+      return true;
+    }
+    std::string& out = decoded_;
+    out.assign(input_.substr(position_, plain));
+    position_ += plain;
     while (!at_end()) {
-      std::size_t plain = plain_run(input_.substr(position_));
-      out.append(input_.substr(position_, plain));
-      position_ += plain;
-      if (at_end()) break;
       unsigned char byte = static_cast<unsigned char>(peek());
       if (byte == '"') {
         ++position_;
+        text = out;
         return true;
       }
       if (byte < 0x20) return false;
@@ -689,34 +1221,41 @@ class Reader {
         if (length == 0) return false;
         out.append(input_.substr(position_, length));
         position_ += length;
-        continue;
-      }
-      if (++position_ == input_.size()) return false;
-      char escape = input_[position_++];
-      switch (escape) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = 0;
-          if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            unsigned low = 0;
-            if (input_.substr(position_, 2) != "\\u") return false;
-            position_ += 2;
-            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      } else {
+        if (++position_ == input_.size()) return false;
+        char escape = input_[position_++];
+        switch (escape) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/':
+            out += '/';
+            canonical_ = false;
+            break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': {
+            unsigned code = 0;
+            if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+              unsigned low = 0;
+              if (input_.substr(position_, 2) != "\\u") return false;
+              position_ += 2;
+              if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+              code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            canonical_ = canonical_ && code < 0x20 && !has_letter_escape(code);
+            append_utf8(out, code);
+            break;
           }
-          append_utf8(out, code);
-          break;
+          default: return false;
         }
-        default: return false;
       }
+      const std::size_t more = plain_run(input_.substr(position_));
+      out.append(input_.substr(position_, more));
+      position_ += more;
     }
     return false;
   }
@@ -725,8 +1264,11 @@ class Reader {
   std::size_t position_ = 0;
   ParseBudget budget_;
   bool unsafe_integer_ = false;
+  bool canonical_ = true;
+  Arena* arena_ = nullptr;
   std::vector<Value> elements_;
   std::vector<Member> members_;
+  std::string decoded_;
 };
 
 // Parses a canonical document under the byte, depth and node budgets of
@@ -749,12 +1291,22 @@ inline Result<Value> parse(std::string_view bytes, const Limits& limits) {
   } else {
     VERIFIER_TRY(inspect(value, Limits::DEFAULT));
   }
-  Comparison comparison(bytes);
-  ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
-  comparison.write("\n");
-  VERIFIER_TRY(require(comparison.length() <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
-  VERIFIER_TRY(require(comparison.equal() && comparison.length() == bytes.size(), Status::InvalidInput,
+  // An input that the reader found canonical throughout is the writer's
+  // bytes for its value; any other is compared with them, which also
+  // measures how long its canonical form is.
+  std::size_t canonical_length = bytes.size();
+  bool equal = true;
+  if (!reader.canonical()) {
+    Comparison comparison(bytes);
+    ensure(write_value(comparison, value, 0), "parsed text is not UTF-8");
+    comparison.write("\n");
+    canonical_length = comparison.length();
+    equal = comparison.equal();
+  }
+  VERIFIER_TRY(require(canonical_length <= MAX_WIRE_BYTES, Status::ResourceLimit, ENCODED_LIMIT));
+  VERIFIER_TRY(require(equal && canonical_length == bytes.size(), Status::InvalidInput,
                        "wire input is not canonical JSON"));
+  reader.hand_arena_to(value);
   return value;
 }
 
@@ -806,15 +1358,15 @@ void array(const Value&&) = delete;
 void string(const Value&&) = delete;
 
 inline Result<std::span<const Value>> array(const Value& value) {
-  const Value::Array* elements = value.as_array();
-  VERIFIER_TRY(require(elements != nullptr, Status::InvalidInput, "expected an array"));
-  return std::span<const Value>(*elements);
+  const std::optional<std::span<const Value>> elements = value.as_array();
+  VERIFIER_TRY(require(elements.has_value(), Status::InvalidInput, "expected an array"));
+  return *elements;
 }
 
 inline Result<std::string_view> string(const Value& value) {
-  const std::string* text = value.as_string();
-  VERIFIER_TRY(require(text != nullptr, Status::InvalidInput, "expected a string"));
-  return std::string_view(*text);
+  const std::optional<std::string_view> text = value.as_string();
+  VERIFIER_TRY(require(text.has_value(), Status::InvalidInput, "expected a string"));
+  return *text;
 }
 
 // A nonnegative JSON integer of at most 32 bits; the bound is tested before
@@ -858,7 +1410,7 @@ inline Result<Policy> Policy::parse(std::string_view bytes) {
   const Value root = VERIFIER_TRY(wire::parse(bytes, Limits::DEFAULT));
   auto [format, assumptions, allowed, limits] =
       VERIFIER_TRY(fields(root, "format", "allowedAssumptions", "allowedRules", "limits"));
-  VERIFIER_TRY(require(format.as_string() != nullptr && *format.as_string() == POLICY_FORMAT, Status::Unsupported,
+  VERIFIER_TRY(require(format.as_string() == POLICY_FORMAT, Status::Unsupported,
                        "unknown policy format"));
   std::span<const Value> assumed = VERIFIER_TRY(array(assumptions));
   VERIFIER_TRY(require(assumed.empty(), Status::Unsupported, "this registry admits closed proofs only"));
@@ -884,7 +1436,7 @@ inline Result<Policy> Policy::parse(std::string_view bytes) {
 // with no assumptions and every limit at its ceiling.
 inline Value policy_document(std::span<const std::string_view> allowed_rules) {
   Object limits;
-  for (const LimitKey& limit : LIMIT_KEYS) limits.insert(std::string(limit.key), limit.ceiling);
+  for (const LimitKey& limit : LIMIT_KEYS) limits.insert(limit.key, limit.ceiling);
   return Object{{"allowedAssumptions", Value::Array{}},
                 {"allowedRules", Value::Array(allowed_rules.begin(), allowed_rules.end())},
                 {"format", POLICY_FORMAT},

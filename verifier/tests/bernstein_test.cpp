@@ -184,8 +184,8 @@ mpq_class binomial(std::size_t n, std::size_t k) {
   return mpq_class(value);
 }
 
-// Back to the power basis: Σ_i b_i C(n, i) (1 - t)^(n - i) t^i, where
-// t = (1 + x) / 2.
+// The power-basis polynomial of the control values b: the sum over i of
+// b_i binomial(n, i) t^i (1 - t)^(n - i), where t = (1 + x) / 2.
 Poly from_controls(const Poly& controls) {
   const std::size_t n = controls.size() - 1;
   Poly out(controls.size());

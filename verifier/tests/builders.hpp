@@ -26,7 +26,7 @@ inline Value rows(std::initializer_list<std::initializer_list<const char*>> matr
 
 // A copy of an object with one member set (added or replaced), or removed
 // when `value` is empty.
-inline Value with(const Value& object, const std::string& key, std::optional<Value> value) {
+inline Value with(const Value& object, std::string_view key, std::optional<Value> value) {
   wire::Object result;
   for (const wire::Member& member : *object.as_object())
     if (member.key != key) result.insert(member.key, member.value);

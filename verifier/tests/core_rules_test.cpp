@@ -549,7 +549,7 @@ TEST(OrthogonalCore, ProjectorLeakageAndShiftedCore) {
   const Value core = core_witness(rows({{"0", "1"}}), rows({{"0", "1"}}), rows({{"0", "0"}, {"0", "1"}}));
 
   const std::tuple<const char*, Value, Outcome> projectors[] = {
-      // 2wn + n^2 + 2nw^2 + 2wn^2.
+      // n^2, then 2wn, 2wn^2 and 2nw^2.
       {"core of one column", core, {"ok", 20}},
       {"empty core", core_witness(EMPTY, EMPTY, rows({{"0", "0"}, {"0", "0"}})), {"ok", 4}},
       {"empty core with a nonzero projector",
@@ -587,7 +587,7 @@ TEST(OrthogonalCore, ProjectorLeakageAndShiftedCore) {
   EXPECT_EQ(chain.check("wholeComplementLeakage", {projector, four}, wire::Object{{"eta", "1"}, {"x", "1"}}),
             (Outcome{"invalid_input: unexpected object fields", 0}));
 
-  // R = -1 + (11/12) 4 = 8/3; ticks 2 + 2w^2 + 2wn^2 + 4w^2 n + L(w).
+  // R = -1 + (11/12) 4 = 8/3; ticks L(w) + 2w^2 + 4nw^2 + 2wn^2 + 2.
   EXPECT_EQ(chain.check("shiftedCorePsd", {projector, four}, ldl_witness(rows({{"1"}}), texts({"8/3"}))),
             (Outcome{"ok", 25}));
   EXPECT_EQ(chain.check("shiftedCorePsd", {projector, four}, ldl_witness(rows({{"1"}}), texts({"3"}))),
@@ -694,7 +694,7 @@ TEST(WholeComplement, BudgetShiftChecksInOrder) {
   const Value identity = rows({{"1", "0"}, {"0", "1"}});
 
   const std::tuple<const char*, Position, Value, Outcome> cases[] = {
-      // Ticks 5 + n^2 + 2n^3 + 2w^2 + 2p^2 + 2nwp + 4nw^2 + 4np^2 + 2L(w) + 2L(p).
+      // 2L(p) + 2L(w) + 2p^2 + 2w^2 + 2n^3 + 4np^2 + 4nw^2 + 2nwp + 5 + n^2.
       {"one core column", one, budget_witness(core, complement, "2", unit, unit, flat, flat), {"ok", 69}},
       // Up to the margin check: 4 + 1 + 4 + 8 + 10 + 1 + 12 + 2 = 42, then
       // its witness (2) and its pivot sign, or its one term (3).

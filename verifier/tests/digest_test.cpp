@@ -88,6 +88,13 @@ TEST(SourceDigest, EmbeddedTableIsTheFilesOnDisk) {
   }
 }
 
+// The built-in digest was computed when the program was built; it must be
+// what the same table gives when hashed now.
+TEST(SourceDigest, BuiltInValueIsTheDigestOfTheBuiltInTable) {
+  EXPECT_EQ(verifier_digest(), hash_verifier_sources());
+  EXPECT_EQ(verifier_digest(), BUILT_VERIFIER_DIGEST);
+}
+
 TEST(SourceDigest, MatchesAnIndependentFraming) {
   std::string expected = framed_digest(files_on_disk());
   EXPECT_EQ(hash_verifier_sources(), expected);

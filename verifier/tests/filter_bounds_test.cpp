@@ -54,8 +54,8 @@ TEST(FilterBounds, StatementsOfTheWorkedExamples) {
                                 {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
                                 {"lower", "1"},
                                 {"upper", "1"}})));
-  // Ticks: 2 for value and upper, 1 for a, 15 for the boundary, 2 for the box,
-  // 1 for the sign bound and 7 for the row.
+  // Ticks: 2 for the value and the upper end, 1 for a, 15 for the boundary,
+  // 2 for the box, 1 for the sign bound and 7 for the row.
   EXPECT_EQ(meter.used(), 28u);
 
   arithmetic::Arithmetic wide_meter(wire::Limits::DEFAULT);
@@ -64,7 +64,8 @@ TEST(FilterBounds, StatementsOfTheWorkedExamples) {
   EXPECT_EQ(*wide_statement.as_object()->find("lower"), Value("1"));
   EXPECT_EQ(*wide_statement.as_object()->find("upper"), Value("2"));
   EXPECT_EQ(*wide_statement.as_object()->find("problemSha256"), Value(*wide.digest()));
-  // value and upper 2, a 2, boundary 33, box 2, sign bound 1, contact 6, row 12.
+  // Ticks: 2 for the value and the upper end, 2 for a, 33 for the boundary,
+  // 2 for the box, 1 for the sign bound, 6 for the contact and 12 for the row.
   EXPECT_EQ(wide_meter.used(), 58u);
 }
 
@@ -149,7 +150,11 @@ Outcome moments(const char* bound, Value::Array contacts, std::size_t columns, V
   const arithmetic::Scalar parsed = *meter.parse_scalar(bound);
   arithmetic::Arithmetic contact_meter(wire::Limits::DEFAULT);
   const Result<arithmetic::Vector> result = contact_moments(parsed, contacts, columns, contact_meter);
-  if (written != nullptr && result.ok()) *written = *arithmetic::write_vector(*result).as_array();
+  if (written != nullptr && result.ok()) {
+    const Value vector = arithmetic::write_vector(*result);
+    const std::span<const Value> elements = *vector.as_array();
+    written->assign(elements.begin(), elements.end());
+  }
   return outcome(result, contact_meter);
 }
 

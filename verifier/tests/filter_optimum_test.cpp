@@ -42,8 +42,8 @@ TEST(FilterOptimum, SingleRowStatementAndTicks) {
             (Value(wire::Object{{"type", "positiveRealFilterOptimum"},
                                 {"problemSha256", "f6317252e490d882a8dd43401318dd91eba6e559f07838bb238e57840f6b21b0"},
                                 {"value", "1"}})));
-  // Ticks: 1 for value, 1 for a, 2 for the box, 7 for the row, 2 for the dual
-  // check.
+  // Ticks: 1 for the value, 1 for a, 2 for the box, 7 for the row and 2 for
+  // the dual check.
   EXPECT_EQ(meter.used(), 13u);
 }
 
@@ -270,7 +270,7 @@ TEST(FilterHinge, RowPassAgreesWithGmp) {
         pairs.push_back(pair(i, text(weight).c_str()));
         if (dual_sign == Sign::Minus) weight = -weight;
         for (std::size_t j = 0; j < columns; ++j)
-          moments[j] += weight * mpq_class(*entries[i * columns + j].as_string());
+          moments[j] += weight * mpq_class(std::string(*entries[i * columns + j].as_string()));
         ++weighted_rows;
       }
       duals.push_back(*Dual::parse(dual_sign, pairs, problem, meter));
@@ -280,7 +280,7 @@ TEST(FilterHinge, RowPassAgreesWithGmp) {
     for (std::size_t i = 0; i < rows; ++i) {
       mpq_class product = 0;
       for (std::size_t j = 0; j < columns; ++j)
-        product += mpq_class(*entries[i * columns + j].as_string()) * to_mpq(a[j]);
+        product += mpq_class(std::string(*entries[i * columns + j].as_string())) * to_mpq(a[j]);
       if (sign == Sign::Minus) product = -product;
       if (product > 0) cost += product;
     }

@@ -262,7 +262,8 @@ TEST(ProofGraph, RandomGraphsAgainstAClosureOracle) {
     if (with_premises.empty()) continue;
     const std::size_t at = with_premises[random() % with_premises.size()];
     const std::size_t forward = at + random() % (count - at);
-    Value::Array premises = *steps[at].as_object()->find("premises")->as_array();
+    const std::span<const Value> listed = *steps[at].as_object()->find("premises")->as_array();
+    Value::Array premises(listed.begin(), listed.end());
     premises[random() % premises.size()] = Value(step_id(forward));
     Value::Array moved = steps;
     moved[at] = with(steps[at], "premises", Value(premises));

@@ -2,6 +2,8 @@
 // the value scan, and the accessors.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,84 @@ TEST(Comparison, FindsADifferenceAnywhereInAPiece) {
     past_end.write(expected.substr(0, size));
     EXPECT_EQ(past_end.equal(), size == 0) << size;
   }
+}
+
+// Objects built by insertion, in random order and with keys of every length
+// up to past the inline size, against a sorted map: the same members in key
+// order, a repeated key refused, and a copy equal to the original.
+TEST(Object, InsertionKeepsTheKeysInOrderAsTheBlockGrows) {
+  std::mt19937 random(11);
+  std::map<std::string, long long> model;
+  Object object;
+  for (long long i = 0; i < 400; ++i) {
+    std::string key(random() % 24, 'a');
+    for (char& c : key) c = static_cast<char>('a' + random() % 3);
+    EXPECT_EQ(object.insert(key, i), model.emplace(key, i).second) << key;
+  }
+  ASSERT_EQ(object.size(), model.size());
+  auto expected = model.begin();
+  for (const Member& member : object) {
+    EXPECT_EQ(member.key, expected->first);
+    EXPECT_EQ(member.value, Value(expected->second));
+    ++expected;
+  }
+  const Object copy = object;
+  EXPECT_EQ(copy, object);
+  EXPECT_EQ(*copy.find(model.begin()->first), Value(model.begin()->second));
+  EXPECT_EQ(copy.find("no such key"), nullptr);
+}
+
+// Everything inside a parsed document lives in storage that its root owns:
+// copies of its parts own storage of their own, a moved root takes the
+// storage along, and an object copied out of it can grow. Run under the
+// address sanitizer, a copy that still viewed the document would fail here.
+TEST(Value, PartsCopiedOutOfAParsedDocumentOutliveIt) {
+  const Value original = Object{{"long", "a text longer than sixteen bytes"},
+                                {"nested", Value::Array{Object{{"k", Value::Array{1, "x", nullptr}}}, Value::Array{}}},
+                                {"short", "-3/4"}};
+  const std::string bytes = *canonical_bytes(original);
+  Value long_text, nested;
+  Object members;
+  Value moved;
+  {
+    Value document = *parse(bytes, Limits::DEFAULT);
+    long_text = *document.as_object()->find("long");
+    nested = *document.as_object()->find("nested");
+    members = *document.as_object();
+    moved = std::move(document);
+    EXPECT_TRUE(document.is_null());
+  }
+  EXPECT_EQ(moved, original);
+  moved = Value();
+  EXPECT_EQ(long_text, Value("a text longer than sixteen bytes"));
+  EXPECT_EQ(nested, *original.as_object()->find("nested"));
+  EXPECT_TRUE(members.insert("added", 1));
+  EXPECT_FALSE(members.insert("short", 2));
+  EXPECT_EQ(members.size(), 4u);
+  EXPECT_EQ(*members.find("short"), Value("-3/4"));
+  EXPECT_EQ(*members.find("long"), Value("a text longer than sixteen bytes"));
+}
+
+// The plain run, found eight bytes at a time, against a byte-by-byte count:
+// every byte value at every offset in and around a word, followed by a
+// second byte that a word test could also flag.
+TEST(PlainRun, EndsAtTheFirstByteThatNeedsAnEscapeOrDecoding) {
+  auto plain = [](unsigned char byte) { return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\'; };
+  const unsigned char followers[] = {0x00, 0x1f, 0x20, 0x21, '"', '\\', 0x7f, 0x80, 0xff};
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      for (unsigned char follower : followers) {
+        std::string text(20, 'a');
+        text[at] = static_cast<char>(value);
+        text[at + 1] = static_cast<char>(follower);
+        std::size_t expected = 0;
+        while (expected < text.size() && plain(static_cast<unsigned char>(text[expected]))) ++expected;
+        ASSERT_EQ(plain_run(text), expected) << value << " at " << at << " before " << int(follower);
+      }
+    }
+  }
+  EXPECT_EQ(plain_run(""), 0u);
+  EXPECT_EQ(plain_run(std::string(40, 'x')), 40u);
 }
 
 // Round trip: every canonical document written by the writer parses back to
