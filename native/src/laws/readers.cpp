@@ -1,5 +1,10 @@
 #include "laws/readers.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
 #include "core_ops/errors.hpp"
 
 namespace quorvatrine::laws {
@@ -29,10 +34,29 @@ unsigned hex_digit(char c) {
 LawResult<i128> read_canonical_integer(const json::Value& value) {
   const std::string* text = value.as_string();
   if (!text) return fail(LawFailure("expected decimal strings"));
-  auto parsed = int128::parse_i128(*text);
-  if (!parsed) return fail(IntegerTextError::from(parsed.error()));
-  if (int128::to_decimal(*parsed) != *text) return fail(LawFailure("noncanonical integer"));
-  return *parsed;
+  // The text is a sign and digits once it parses. It is the value's
+  // canonical text exactly when the sign is no "+", the digits have no
+  // leading zero, and a "-" stands before a nonzero value.
+  std::string_view digits(*text);
+  const bool minus = !digits.empty() && digits.front() == '-';
+  if (minus || (!digits.empty() && digits.front() == '+')) digits.remove_prefix(1);
+  i128 parsed = 0;
+  if (!digits.empty() && digits.size() <= 18 && text->front() != '+' &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // At most 18 digits fit 64 bits: read them directly, as the general
+    // parse would.
+    std::int64_t magnitude = 0;
+    for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+    parsed = minus ? -magnitude : magnitude;
+  } else {
+    auto general = int128::parse_i128(*text);
+    if (!general) return fail(IntegerTextError::from(general.error()));
+    parsed = *general;
+  }
+  if (text->front() == '+' || (digits.size() > 1 && digits.front() == '0') || (minus && parsed == 0)) {
+    return fail(LawFailure("noncanonical integer"));
+  }
+  return parsed;
 }
 
 LawResult<IntegerList> read_integer_list(const json::Value& value) { return read_each<i128>(value, read_canonical_integer); }
@@ -80,7 +104,16 @@ std::uint8_t decode_hex_byte(char high, char low) {
 json::Value integer_texts(std::span<const i128> values) {
   json::Array texts;
   texts.reserve(values.size());
-  for (i128 value : values) texts.emplace_back(int128::to_decimal(value));
+  for (i128 value : values) {
+    if (int128::fits_64(value)) {
+      // The same canonical text, without 128-bit divisions.
+      char digits[24];
+      char* end = std::to_chars(std::begin(digits), std::end(digits), static_cast<std::int64_t>(value)).ptr;
+      texts.emplace_back(std::string(digits, end));
+    } else {
+      texts.emplace_back(int128::to_decimal(value));
+    }
+  }
   return texts;
 }
 
