@@ -62,8 +62,19 @@ constexpr std::size_t SEGMENT_BYTES = 131072;
 // pass each: the factors -2, -3, -5 and -7 and the zeros of 4 and 9
 // repeat with period 4 * 9 * 5 * 7.
 constexpr std::size_t PATTERN_PERIOD = 1260;
-constexpr std::array<std::size_t, 4> PATTERN_PRIMES{2, 3, 5, 7};
 constexpr unsigned FIRST_SIEVED_PRIME = 11;
+
+constexpr std::array<std::int32_t, PATTERN_PERIOD> PATTERN = [] {
+  std::array<std::int32_t, PATTERN_PERIOD> pattern{};
+  for (std::size_t r = 0; r < PATTERN_PERIOD; ++r) {
+    std::int32_t value = 1;
+    for (std::int32_t p : {2, 3, 5, 7}) {
+      if (r % static_cast<std::size_t>(p) == 0) value *= -p;
+    }
+    pattern[r] = r % 4 == 0 || r % 9 == 0 ? 0 : value;
+  }
+  return pattern;
+}();
 
 // The slots of root + 1 .. n, one segment at a time, from the primes up to
 // root, which slots 0 .. root - 1 mark. Each number m collects the product
@@ -80,14 +91,6 @@ void sieve_segments(std::span<std::int8_t> table, std::size_t root) {
   using Number = std::uint32_t;
   const auto n = static_cast<Number>(table.size());
   const auto last_prime = static_cast<Number>(root);
-  std::array<Product, PATTERN_PERIOD> pattern;
-  for (std::size_t r = 0; r < PATTERN_PERIOD; ++r) {
-    Product value = 1;
-    for (std::size_t p : PATTERN_PRIMES) {
-      if (r % p == 0) value *= -static_cast<Product>(p);
-    }
-    pattern[r] = r % 4 == 0 || r % 9 == 0 ? 0 : value;
-  }
   // First multiple of d at or above low.
   auto first_multiple = [](Number low, Number d) { return (low + d - 1) / d * d; };
   constexpr Number SEGMENT = SEGMENT_BYTES / sizeof(Product);
@@ -97,7 +100,7 @@ void sieve_segments(std::span<std::int8_t> table, std::size_t root) {
     const Number high = low + length - 1;
     for (Number i = 0, r = low % PATTERN_PERIOD; i < length;) {
       const Number run = std::min<Number>(length - i, PATTERN_PERIOD - r);
-      std::copy_n(pattern.begin() + r, run, product.begin() + i);
+      std::copy_n(PATTERN.begin() + r, run, product.begin() + i);
       i += run;
       r = 0;
     }

@@ -77,8 +77,9 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
   // Models and laws both come in name order: the law of a model is usually
   // the one after the previous model's.
   auto next_law = laws.begin();
+  LawModel model;  // refilled for each source
   for (const json::Member& entry : *models) {
-    LawModel model = QUORVATRINE_TRY(read_model(entry.value));
+    QUORVATRINE_TRY(read_model_into(entry.value, model));
     auto law = next_law != laws.end() && next_law->first == entry.key ? next_law : laws.find(entry.key);
     if (law == laws.end()) return fail(LawFailure("missing source law"));
     next_law = std::next(law);

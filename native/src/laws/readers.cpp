@@ -59,11 +59,36 @@ LawResult<i128> read_canonical_integer(const json::Value& value) {
   return parsed;
 }
 
-LawResult<IntegerList> read_integer_list(const json::Value& value) { return read_each<i128>(value, read_canonical_integer); }
+LawResult<void> read_integer_list_into(const json::Value& value, IntegerList& list) {
+  const json::Array* items = value.as_array();
+  if (!items) return fail(LawFailure(EXPECTED_ARRAY));
+  list.clear();
+  list.reserve(items->size());
+  for (const json::Value& item : *items) list.push_back(QUORVATRINE_TRY(read_canonical_integer(item)));
+  return {};
+}
+
+LawResult<void> read_integer_rows_into(const json::Value& value, IntegerRows& rows) {
+  const json::Array* items = value.as_array();
+  if (!items) return fail(LawFailure(EXPECTED_ARRAY));
+  rows.resize(items->size());
+  for (std::size_t i = 0; i < items->size(); ++i) QUORVATRINE_TRY(read_integer_list_into((*items)[i], rows[i]));
+  return {};
+}
+
+LawResult<IntegerList> read_integer_list(const json::Value& value) {
+  IntegerList list;
+  QUORVATRINE_TRY(read_integer_list_into(value, list));
+  return list;
+}
 
 LawResult<IntegerList> read_integer_row(const json::Value& value) { return read_integer_list(value); }
 
-LawResult<IntegerRows> read_integer_rows(const json::Value& value) { return read_each<IntegerList>(value, read_integer_row); }
+LawResult<IntegerRows> read_integer_rows(const json::Value& value) {
+  IntegerRows rows;
+  QUORVATRINE_TRY(read_integer_rows_into(value, rows));
+  return rows;
+}
 
 LawResult<std::uint64_t> read_nonnegative(const json::Value& value) {
   const std::string* text = value.number_text();
@@ -82,11 +107,15 @@ LawResult<std::vector<std::uint64_t>> read_powers(const json::Value& value) {
   return read_each<std::uint64_t>(value, read_power);
 }
 
+LawResult<void> read_model_into(const json::Value& value, LawModel& model) {
+  QUORVATRINE_TRY(read_integer_rows_into(value["matrix"], model.matrix));
+  QUORVATRINE_TRY(read_integer_list_into(value["output"], model.output));
+  return read_integer_list_into(value["initial"], model.initial);
+}
+
 LawResult<LawModel> read_model(const json::Value& value) {
   LawModel model;
-  model.matrix = QUORVATRINE_TRY(read_integer_rows(value["matrix"]));
-  model.output = QUORVATRINE_TRY(read_integer_list(value["output"]));
-  model.initial = QUORVATRINE_TRY(read_integer_list(value["initial"]));
+  QUORVATRINE_TRY(read_model_into(value, model));
   return model;
 }
 
