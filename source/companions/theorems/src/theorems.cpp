@@ -56,9 +56,24 @@ TheoremResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
   return sum;
 }
 
-// A state of an orbit. Its dimension is at most MAX_ORBIT_DIMENSION once
-// the arguments are checked, so states need no allocation.
-using State = std::array<i128, MAX_ORBIT_DIMENSION>;
+// The state of an orbit and room for the next one, whose dimension is at
+// most MAX_ORBIT_DIMENSION once the arguments are checked: no allocation,
+// and a product writes the next state and makes it current, copying
+// nothing.
+class OrbitState {
+ public:
+  explicit OrbitState(std::span<const i128> initial) : n_(initial.size()) {
+    std::copy(initial.begin(), initial.end(), states_[0].begin());
+  }
+  [[nodiscard]] std::span<i128> current() { return {states_[current_].data(), n_}; }
+  [[nodiscard]] std::span<i128> next() { return {states_[1 - current_].data(), n_}; }
+  void advance() { current_ = 1 - current_; }
+
+ private:
+  std::array<std::array<i128, MAX_ORBIT_DIMENSION>, 2> states_;
+  std::size_t n_;
+  std::size_t current_ = 0;
+};
 
 // The matrix of a checked orbit, for repeated products with states.
 class OrbitMatrix {
@@ -67,22 +82,21 @@ class OrbitMatrix {
     for (const Row& row : rows) bits_ = std::max(bits_, int128::max_bit_length(row));
   }
 
-  // v = A v on the first n = rows entries, each entry summed over its row
-  // in column order, unchecked where the magnitudes leave room as in dot.
-  Result<void, TheoremError> apply(State& v) const {
-    const std::size_t n = rows_.size();
-    std::span<const i128> old(v.data(), n);
-    State next;
-    if (narrow_products_fit(bits_, int128::max_bit_length(old), n)) {
-      for (std::size_t i = 0; i < n; ++i) {
+  // v = A v, each entry summed over its row in column order, unchecked
+  // where the magnitudes leave room as in dot.
+  Result<void, TheoremError> apply(OrbitState& v) const {
+    std::span<const i128> old = v.current();
+    std::span<i128> next = v.next();
+    if (narrow_products_fit(bits_, int128::max_bit_length(old), old.size())) {
+      for (std::size_t i = 0; i < rows_.size(); ++i) {
         i128 sum = 0;
-        for (std::size_t j = 0; j < n; ++j) sum += narrow_product(rows_[i][j], old[j]);
+        for (std::size_t j = 0; j < old.size(); ++j) sum += narrow_product(rows_[i][j], old[j]);
         next[i] = sum;
       }
     } else {
-      for (std::size_t i = 0; i < n; ++i) next[i] = QUORVATRINE_TRY(dot(rows_[i], old));
+      for (std::size_t i = 0; i < rows_.size(); ++i) next[i] = QUORVATRINE_TRY(dot(rows_[i], old));
     }
-    std::copy_n(next.begin(), n, v.begin());
+    v.advance();
     return {};
   }
 
@@ -108,13 +122,11 @@ Result<void, TheoremError> check_orbit_arguments(std::span<const Row> matrix, st
 // into `terms`.
 Result<void, TheoremError> observed_terms(std::span<const Row> matrix, std::span<const i128> output,
                                           std::span<const i128> initial, std::span<i128> terms) {
-  const std::size_t n = matrix.size();
   const OrbitMatrix a(matrix);
-  State v;
-  std::copy(initial.begin(), initial.end(), v.begin());
+  OrbitState v(initial);
   for (std::size_t m = 0; m < terms.size(); ++m) {
     if (m > 0) QUORVATRINE_TRY(a.apply(v));
-    terms[m] = QUORVATRINE_TRY(dot(output, std::span(v.data(), n)));
+    terms[m] = QUORVATRINE_TRY(dot(output, v.current()));
   }
   return {};
 }
@@ -304,14 +316,14 @@ TheoremResult<bool> check_orbit_law(std::span<const Row> matrix, std::span<const
   QUORVATRINE_TRY(check_orbit_arguments(matrix, output, initial, taps));
   std::size_t n = matrix.size();
   const OrbitMatrix a(matrix);
-  State v;
-  std::copy(initial.begin(), initial.end(), v.begin());
+  OrbitState v(initial);
   for (std::size_t j = taps.size() - 1; j-- > 0;) {
     QUORVATRINE_TRY(a.apply(v));
-    for (std::size_t i = 0; i < n; ++i) v[i] = QUORVATRINE_TRY(add(v[i], QUORVATRINE_TRY(mul(initial[i], taps[j]))));
+    std::span<i128> state = v.current();
+    for (std::size_t i = 0; i < n; ++i) state[i] = QUORVATRINE_TRY(add(state[i], QUORVATRINE_TRY(mul(initial[i], taps[j]))));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (QUORVATRINE_TRY(dot(output, std::span(v.data(), n))) != 0) return false;
+    if (QUORVATRINE_TRY(dot(output, v.current())) != 0) return false;
     if (i + 1 < n) QUORVATRINE_TRY(a.apply(v));
   }
   return true;
