@@ -1,8 +1,10 @@
 // The law companions at their limits: the screening of 1024 saved laws of
 // 65 taps against 4096 terms, each law failing only at its last window, so
-// every window of every law is summed; and the observed system of dimension
+// every window of every law is summed; the observed system of dimension
 // 128 whose minimal law has order 128: its certificate, the re-verification
-// and 4096 terms both from the certificate and by direct evolution.
+// and 4096 terms both from the certificate and by direct evolution; and the
+// checks that banking 1024 sources makes, each a 2 x 2 Fibonacci system
+// whose law is checked on its orbit and found minimal there.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -51,7 +53,21 @@ void observed_system_dimension_128(benchmark::State& state) {
   }
 }
 
+void bank_checks_of_1024_sources(benchmark::State& state) {
+  const std::vector<theorems::Row> matrix = {{1, 1}, {1, 0}};
+  const std::vector<i128> output = {1, 0}, initial = {1, 0};
+  const theorems::Law law = {-1, -1, 1};
+  for (auto _ : state) {
+    for (int source = 0; source < 1024; ++source) {
+      auto minimal = theorems::check_minimal_orbit_law(matrix, output, initial, law);
+      if (!minimal || !*minimal) state.SkipWithError("law not minimal");
+      benchmark::DoNotOptimize(minimal);
+    }
+  }
+}
+
 BENCHMARK(screen_saved_laws_at_limits)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_checks_of_1024_sources)->Unit(benchmark::kMillisecond);
 BENCHMARK(observed_system_dimension_128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

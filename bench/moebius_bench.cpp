@@ -1,6 +1,7 @@
 // The Moebius table of 1..256, the longest sequence the arithmetic
 // operations accept, against FLINT's sieve n_moebius_mu_vec over the same
-// arguments and against FLINT's one-at-a-time n_moebius_mu.
+// arguments and against FLINT's one-at-a-time n_moebius_mu; and the table
+// of the largest Moebius cell plan against FLINT's sieve of the same length.
 #include <benchmark/benchmark.h>
 
 #include <flint/ulong_extras.h>
@@ -16,6 +17,8 @@ namespace {
 
 // The operations' sequence limit.
 constexpr std::size_t TABLE_LIMIT = 256;
+// The sieve length of the largest cell plan: height 4096 at ratio 5/4.
+constexpr std::size_t LARGEST_CELL_PLAN = 20961281;
 
 void moebius_table(benchmark::State& state, std::size_t limit) {
   std::vector<std::int8_t> table(limit);
@@ -48,6 +51,8 @@ void flint_moebius_each(benchmark::State& state, std::size_t limit) {
 BENCHMARK_CAPTURE(moebius_table, up_to_256, TABLE_LIMIT);
 BENCHMARK_CAPTURE(flint_moebius_vector, up_to_256, TABLE_LIMIT);
 BENCHMARK_CAPTURE(flint_moebius_each, up_to_256, TABLE_LIMIT);
+BENCHMARK_CAPTURE(moebius_table, largest_cell_plan, LARGEST_CELL_PLAN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flint_moebius_vector, largest_cell_plan, LARGEST_CELL_PLAN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvatrine::bench

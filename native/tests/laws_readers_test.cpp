@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core_ops/errors.hpp"
 #include "json.hpp"
 #include "laws/analytic.hpp"
 #include "laws/dispatch.hpp"
@@ -54,6 +56,39 @@ TEST(ReadCanonicalInteger, Table) {
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(read_canonical_integer(parse(c.json))), c.outcome) << c.json;
   EXPECT_EQ(*read_canonical_integer(parse(R"("-170141183460469231731687303715884105728")")), I128_MIN);
+}
+
+// Texts of every length up to 41 characters, of digits with an optional
+// sign, leading zeros and now and then a stray character, read as a parse
+// followed by a comparison with the value's own decimal text.
+TEST(ReadCanonicalInteger, AgreesWithParseAndPrint) {
+  auto reference = [](const std::string& text) -> std::string {
+    auto parsed = int128::parse_i128(text);
+    if (!parsed) return outcome(LawResult<i128>(fail(IntegerTextError::from(parsed.error()))));
+    return int128::to_decimal(*parsed) == text ? std::string("= ").append(text) : "noncanonical integer";
+  };
+  std::mt19937_64 random(12);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text;
+    if (const auto sign = random() % 5; sign < 2) text.push_back(sign == 0 ? '-' : '+');
+    const std::size_t digits = random() % 41;
+    const bool zeros = random() % 4 == 0;
+    for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + (zeros && i < 2 ? 0 : random() % 10));
+    if (random() % 16 == 0 && !text.empty()) text[random() % text.size()] = " x.-+"[random() % 5];
+    auto read = read_canonical_integer(json::Value(text));
+    EXPECT_EQ(read.ok() ? std::string("= ").append(int128::to_decimal(*read)) : read.error().message(), reference(text))
+        << text;
+  }
+}
+
+TEST(IntegerTexts, AreTheCanonicalDecimalTexts) {
+  std::vector<i128> values{0, 1, -1, INT64_MAX, INT64_MIN, static_cast<i128>(INT64_MAX) + 1,
+                           static_cast<i128>(INT64_MIN) - 1, I128_MAX, I128_MIN};
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<i128>(static_cast<u128>(random()) << 64 | random()) >> (random() % 127));
+  const json::Value texts = integer_texts(values);
+  ASSERT_EQ(texts.as_array()->size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(*(*texts.as_array())[i].as_string(), int128::to_decimal(values[i]));
 }
 
 TEST(ReadNonnegative, Table) {

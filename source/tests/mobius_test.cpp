@@ -60,6 +60,38 @@ TEST(MobiusTest, TableAgreesWithTrialDivision) {
   }
 }
 
+// The table is sieved in blocks of 2^15 numbers above floor(sqrt(n)), with
+// the primes up to 7 laid down by a pattern: sizes at and around perfect
+// squares, the pattern's period and the block ends, against trial division.
+TEST(MobiusTest, TableAgreesWithTrialDivisionAtBlockAndSquareEdges) {
+  std::vector<std::size_t> sizes{5, 6, 7, 8, 24, 25, 26, 48, 49, 50, 120, 121, 122, 1259, 1260, 1261, 1262};
+  for (std::size_t blocks : {1U, 2U, 3U}) {
+    // The n whose numbers above the root fill whole blocks, and its neighbours.
+    std::size_t n = 1;
+    while (n - root_by_search(n) < blocks * 32768) ++n;
+    for (std::size_t size : {n - 1, n, n + 1}) sizes.push_back(size);
+  }
+  for (std::size_t n : sizes) {
+    Table table(n, -3);
+    mobius::mobius_table(table);
+    for (std::size_t m = 1; m <= n; ++m) ASSERT_EQ(table[m - 1], moebius_by_trial_division(m)) << m << " of " << n;
+  }
+}
+
+// The sum of mu over the divisors of m is 1 for m = 1 and 0 above: checked
+// for every m of a table of many blocks.
+TEST(MobiusTest, DivisorSumsOfALargeTableVanish) {
+  const std::size_t n = (1 << 21) + 12345;
+  Table table(n);
+  mobius::mobius_table(table);
+  std::vector<int> sums(n + 1, 0);
+  for (std::size_t d = 1; d <= n; ++d) {
+    if (table[d - 1] == 0) continue;
+    for (std::size_t m = d; m <= n; m += d) sums[m] += table[d - 1];
+  }
+  for (std::size_t m = 1; m <= n; ++m) ASSERT_EQ(sums[m], m == 1 ? 1 : 0) << m;
+}
+
 TEST(MobiusTest, WorkedHyperbolaSplits) {
   struct Case {
     Rats weights;

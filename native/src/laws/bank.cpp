@@ -1,6 +1,7 @@
 #include "laws/bank.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -34,11 +35,10 @@ LawResult<std::optional<Bytes>> read_snapshot(const json::Value& value) {
 
 std::string hex_text(std::span<const std::uint8_t> bytes) {
   static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * bytes.size());
-  for (std::uint8_t byte : bytes) {
-    text.push_back(DIGITS[byte >> 4]);
-    text.push_back(DIGITS[byte & 0xf]);
+  std::string text(2 * bytes.size(), '0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text[2 * i] = DIGITS[bytes[i] >> 4];
+    text[2 * i + 1] = DIGITS[bytes[i] & 0xf];
   }
   return text;
 }
@@ -53,7 +53,8 @@ LawResult<LawSet> read_source_laws(const json::Object& arguments, const json::Ob
     LawSet set;
     for (const json::Member& entry : *entries) {
       NamedLaw law = QUORVATRINE_TRY(read_named_law(entry));
-      set.emplace(std::move(law.source), std::move(law.taps));
+      // Members come in name order, so each one goes at the end.
+      set.emplace_hint(set.end(), std::move(law.source), std::move(law.taps));
     }
     return set;
   }
@@ -73,10 +74,15 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
   LawSet laws = QUORVATRINE_TRY(read_source_laws(arguments, *models, snapshot));
   if (models->empty() || models->size() != laws.size()) return fail(LawFailure("provide one law per source model"));
 
+  // Models and laws both come in name order: the law of a model is usually
+  // the one after the previous model's.
+  auto next_law = laws.begin();
+  LawModel model;  // refilled for each source
   for (const json::Member& entry : *models) {
-    LawModel model = QUORVATRINE_TRY(read_model(entry.value));
-    auto law = laws.find(entry.key);
+    QUORVATRINE_TRY(read_model_into(entry.value, model));
+    auto law = next_law != laws.end() && next_law->first == entry.key ? next_law : laws.find(entry.key);
     if (law == laws.end()) return fail(LawFailure("missing source law"));
+    next_law = std::next(law);
     const IntegerList& taps = law->second;
     if (!QUORVATRINE_TRY(theorems::check_minimal_orbit_law(model.matrix, model.output, model.initial, taps))) {
       return json::Value(json::Object{{"status", "rejected"}, {"source", entry.key}});
@@ -106,12 +112,11 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
     sources.emplace_back(name);
     banked.set(name, integer_texts(taps));
   }
-  json::Object answer{{"status", "verified"},
-                      {"scope", "given_initial_states"},
-                      {"snapshot", hex_text(encoded)},
-                      {"count", decoded.size()},
-                      {"sources", std::move(sources)},
-                      {"laws", std::move(banked)}};
+  // The large members are moved in: an initialiser list would copy them.
+  json::Object answer{{"status", "verified"}, {"scope", "given_initial_states"}, {"count", decoded.size()}};
+  answer.set("snapshot", hex_text(encoded));
+  answer.set("sources", std::move(sources));
+  answer.set("laws", std::move(banked));
   if (mode == BankMode::Audit) answer.set("alterations_rejected", decoded.size());
   return json::Value(std::move(answer));
 }

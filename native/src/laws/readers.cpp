@@ -1,5 +1,10 @@
 #include "laws/readers.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
 #include "core_ops/errors.hpp"
 
 namespace quorvatrine::laws {
@@ -29,17 +34,61 @@ unsigned hex_digit(char c) {
 LawResult<i128> read_canonical_integer(const json::Value& value) {
   const std::string* text = value.as_string();
   if (!text) return fail(LawFailure("expected decimal strings"));
-  auto parsed = int128::parse_i128(*text);
-  if (!parsed) return fail(IntegerTextError::from(parsed.error()));
-  if (int128::to_decimal(*parsed) != *text) return fail(LawFailure("noncanonical integer"));
-  return *parsed;
+  // The text is a sign and digits once it parses. It is the value's
+  // canonical text exactly when the sign is no "+", the digits have no
+  // leading zero, and a "-" stands before a nonzero value.
+  std::string_view digits(*text);
+  const bool minus = !digits.empty() && digits.front() == '-';
+  if (minus || (!digits.empty() && digits.front() == '+')) digits.remove_prefix(1);
+  i128 parsed = 0;
+  if (!digits.empty() && digits.size() <= 18 && text->front() != '+' &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // At most 18 digits fit 64 bits: read them directly, as the general
+    // parse would.
+    std::int64_t magnitude = 0;
+    for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+    parsed = minus ? -magnitude : magnitude;
+  } else {
+    auto general = int128::parse_i128(*text);
+    if (!general) return fail(IntegerTextError::from(general.error()));
+    parsed = *general;
+  }
+  if (text->front() == '+' || (digits.size() > 1 && digits.front() == '0') || (minus && parsed == 0)) {
+    return fail(LawFailure("noncanonical integer"));
+  }
+  return parsed;
 }
 
-LawResult<IntegerList> read_integer_list(const json::Value& value) { return read_each<i128>(value, read_canonical_integer); }
+LawResult<void> read_integer_list_into(const json::Value& value, IntegerList& list) {
+  const json::Array* items = value.as_array();
+  if (!items) return fail(LawFailure(EXPECTED_ARRAY));
+  list.clear();
+  list.reserve(items->size());
+  for (const json::Value& item : *items) list.push_back(QUORVATRINE_TRY(read_canonical_integer(item)));
+  return {};
+}
+
+LawResult<void> read_integer_rows_into(const json::Value& value, IntegerRows& rows) {
+  const json::Array* items = value.as_array();
+  if (!items) return fail(LawFailure(EXPECTED_ARRAY));
+  rows.resize(items->size());
+  for (std::size_t i = 0; i < items->size(); ++i) QUORVATRINE_TRY(read_integer_list_into((*items)[i], rows[i]));
+  return {};
+}
+
+LawResult<IntegerList> read_integer_list(const json::Value& value) {
+  IntegerList list;
+  QUORVATRINE_TRY(read_integer_list_into(value, list));
+  return list;
+}
 
 LawResult<IntegerList> read_integer_row(const json::Value& value) { return read_integer_list(value); }
 
-LawResult<IntegerRows> read_integer_rows(const json::Value& value) { return read_each<IntegerList>(value, read_integer_row); }
+LawResult<IntegerRows> read_integer_rows(const json::Value& value) {
+  IntegerRows rows;
+  QUORVATRINE_TRY(read_integer_rows_into(value, rows));
+  return rows;
+}
 
 LawResult<std::uint64_t> read_nonnegative(const json::Value& value) {
   const std::string* text = value.number_text();
@@ -58,11 +107,15 @@ LawResult<std::vector<std::uint64_t>> read_powers(const json::Value& value) {
   return read_each<std::uint64_t>(value, read_power);
 }
 
+LawResult<void> read_model_into(const json::Value& value, LawModel& model) {
+  QUORVATRINE_TRY(read_integer_rows_into(value["matrix"], model.matrix));
+  QUORVATRINE_TRY(read_integer_list_into(value["output"], model.output));
+  return read_integer_list_into(value["initial"], model.initial);
+}
+
 LawResult<LawModel> read_model(const json::Value& value) {
   LawModel model;
-  model.matrix = QUORVATRINE_TRY(read_integer_rows(value["matrix"]));
-  model.output = QUORVATRINE_TRY(read_integer_list(value["output"]));
-  model.initial = QUORVATRINE_TRY(read_integer_list(value["initial"]));
+  QUORVATRINE_TRY(read_model_into(value, model));
   return model;
 }
 
@@ -80,7 +133,16 @@ std::uint8_t decode_hex_byte(char high, char low) {
 json::Value integer_texts(std::span<const i128> values) {
   json::Array texts;
   texts.reserve(values.size());
-  for (i128 value : values) texts.emplace_back(int128::to_decimal(value));
+  for (i128 value : values) {
+    if (int128::fits_64(value)) {
+      // The same canonical text, without 128-bit divisions.
+      char digits[24];
+      char* end = std::to_chars(std::begin(digits), std::end(digits), static_cast<std::int64_t>(value)).ptr;
+      texts.emplace_back(std::string(digits, end));
+    } else {
+      texts.emplace_back(int128::to_decimal(value));
+    }
+  }
   return texts;
 }
 

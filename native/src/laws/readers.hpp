@@ -65,6 +65,12 @@ LawResult<std::uint64_t> read_nonnegative(const json::Value& value);
 LawResult<std::uint64_t> read_power(const json::Value& value);
 LawResult<std::vector<std::uint64_t>> read_powers(const json::Value& value);
 LawResult<LawModel> read_model(const json::Value& value);
+// The same readers into existing storage, which they reuse: a list is
+// refilled, rows are refilled one by one. After a failure the contents are
+// partly read.
+LawResult<void> read_integer_list_into(const json::Value& value, IntegerList& list);
+LawResult<void> read_integer_rows_into(const json::Value& value, IntegerRows& rows);
+LawResult<void> read_model_into(const json::Value& value, LawModel& model);
 LawResult<NamedLaw> read_named_law(const json::Member& entry);
 // The byte of two hexadecimal digits, the first the high four bits; the
 // text has been checked to be lowercase hexadecimal.

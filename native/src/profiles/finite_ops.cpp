@@ -1,5 +1,7 @@
 #include "profiles/finite_ops.hpp"
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,9 @@ Read<json::Value> mobius(const json::Object& arguments) {
   std::uint32_t q = QUORVATRINE_TRY(narrow_u32(QUORVATRINE_TRY(read_u128(arguments["q"]))));
   MobiusPlan plan = QUORVATRINE_TRY_AS(debug_message, MobiusPlan::create(height, p, q));
   std::vector<std::int64_t> cells(plan.height);
-  std::vector<std::int8_t> mu(plan.sieve_length);
-  QUORVATRINE_TRY_AS(debug_message, plan.sieve_cells(mu, cells));
+  // Scratch that the sieve overwrites whole: no need to clear it first.
+  auto mu = std::make_unique_for_overwrite<std::int8_t[]>(plan.sieve_length);
+  QUORVATRINE_TRY_AS(debug_message, plan.sieve_cells(std::span(mu.get(), plan.sieve_length), cells));
   json::Array cell_values(cells.begin(), cells.end());
   return json::Value(json::Object{{"cells", std::move(cell_values)},
                                   {"sieve_length", plan.sieve_length},

@@ -14,9 +14,19 @@ bool identifier_byte(unsigned char c) {
          c == '/' || c == '_';
 }
 
-void put_coefficient(std::vector<std::uint8_t>& out, i128 value) {
+// Writes the 16 little-endian bytes of a coefficient at `out`.
+void put_coefficient(std::uint8_t* out, i128 value) {
   auto bits = static_cast<u128>(value);
-  for (std::size_t i = 0; i < COEFFICIENT_BYTES; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  for (std::size_t i = 0; i < COEFFICIENT_BYTES; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+// The law stored under `id` in `laws`, searched from `hint` on: callers
+// that look up identifiers in increasing order pass the entry after the
+// previous match, which is then usually the one sought.
+const Law* find_from(const LawSet& laws, LawSet::const_iterator& hint, std::string_view id) {
+  if (hint == laws.end() || hint->first != id) hint = laws.find(id);
+  if (hint == laws.end()) return nullptr;
+  return &(hint++)->second;
 }
 
 i128 get_coefficient(std::span<const std::uint8_t> bytes) {
@@ -41,25 +51,31 @@ Result<void, AccumulationError> RecurrenceMemory::insert_verified(std::string_vi
                                                                   const LawSet& reference) {
   if (!valid_source_id(id)) return fail(AccumulationError::InvalidSource);
   QUORVATRINE_TRY(check_monic_taps(law));
-  const Law* stored = get(id);
-  if (stored && !std::ranges::equal(*stored, law)) return fail(AccumulationError::Conflict);
+  // Identifiers inserted in increasing order go at the end without a search.
+  auto place = laws_.empty() || laws_.rbegin()->first < id ? laws_.end() : laws_.lower_bound(id);
+  const bool stored = place != laws_.end() && place->first == id;
+  if (stored && !std::ranges::equal(place->second, law)) return fail(AccumulationError::Conflict);
   if (!stored && laws_.size() >= MAX_SOURCES) return fail(AccumulationError::Capacity);
   auto known = reference.find(id);
   if (known == reference.end() || !std::ranges::equal(known->second, law)) return fail(AccumulationError::Rejected);
-  if (!stored) laws_.emplace(std::string(id), Law(law.begin(), law.end()));
+  if (!stored) laws_.emplace_hint(place, std::string(id), Law(law.begin(), law.end()));
   return {};
 }
 
 std::vector<std::uint8_t> RecurrenceMemory::encode() const {
-  std::vector<std::uint8_t> out(std::begin(MAGIC), std::end(MAGIC));
-  out.push_back(VERSION);
-  out.push_back(static_cast<std::uint8_t>(laws_.size()));
-  out.push_back(static_cast<std::uint8_t>(laws_.size() >> 8));
+  std::size_t size = MIN_SNAPSHOT_SIZE;
+  for (const auto& [id, law] : laws_) size += 2 + id.size() + COEFFICIENT_BYTES * (law.size() - 1);
+  std::vector<std::uint8_t> out(size);
+  std::copy(std::begin(MAGIC), std::end(MAGIC), out.begin());
+  out[4] = VERSION;
+  out[5] = static_cast<std::uint8_t>(laws_.size());
+  out[6] = static_cast<std::uint8_t>(laws_.size() >> 8);
+  std::uint8_t* at = out.data() + MIN_SNAPSHOT_SIZE;
   for (const auto& [id, law] : laws_) {
-    out.push_back(static_cast<std::uint8_t>(id.size()));
-    out.push_back(static_cast<std::uint8_t>(law.size() - 1));
-    out.insert(out.end(), id.begin(), id.end());
-    for (std::size_t j = 0; j + 1 < law.size(); ++j) put_coefficient(out, law[j]);
+    *at++ = static_cast<std::uint8_t>(id.size());
+    *at++ = static_cast<std::uint8_t>(law.size() - 1);
+    at = std::copy(id.begin(), id.end(), at);
+    for (std::size_t j = 0; j + 1 < law.size(); ++j, at += COEFFICIENT_BYTES) put_coefficient(at, law[j]);
   }
   return out;
 }
@@ -102,9 +118,10 @@ AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const st
 AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode_checked(std::span<const std::uint8_t> bytes,
                                                                       const LawSet& reference) {
   RecurrenceMemory memory = QUORVATRINE_TRY(decode(bytes));
+  auto hint = reference.begin();
   for (const auto& [id, law] : memory.laws_) {
-    auto known = reference.find(id);
-    if (known == reference.end() || known->second != law) return fail(AccumulationError::Rejected);
+    const Law* known = find_from(reference, hint, id);
+    if (!known || *known != law) return fail(AccumulationError::Rejected);
   }
   return memory;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,38 @@ TEST(Snapshot, RoundTripsOfRandomMemories) {
   Bytes bytes = memory_of(largest).encode();
   EXPECT_EQ(bytes.size(), MAX_SNAPSHOT_SIZE);
   EXPECT_EQ(RecurrenceMemory::decode_checked(bytes, largest)->laws(), largest);
+}
+
+// Insertion in any order gives the memory of sorted insertion, and its
+// encoding is the stated layout, assembled here field by field.
+TEST(Snapshot, EncodingOfMemoriesFilledInAnyOrder) {
+  std::mt19937_64 random(106);
+  for (std::size_t count : {1, 2, 7, 60, 1024}) {
+    const LawSet laws = random_laws(random, count);
+    std::vector<const LawSet::value_type*> order;
+    for (const auto& entry : laws) order.push_back(&entry);
+    std::shuffle(order.begin(), order.end(), random);
+    RecurrenceMemory memory;
+    for (const auto* entry : order) ASSERT_TRUE(memory.insert_verified(entry->first, entry->second, laws).ok());
+    // A stored identifier in the middle: its own law again, then another one.
+    const auto& [id, law] = *order[order.size() / 2];
+    ASSERT_TRUE(memory.insert_verified(id, law, laws).ok());
+    Law other = law;
+    other.front() ^= 1;
+    EXPECT_EQ(memory.insert_verified(id, other, laws).error(), AccumulationError::Conflict);
+    EXPECT_EQ(memory, memory_of(laws));
+
+    Bytes expected = header(static_cast<std::uint16_t>(count));
+    for (const auto& [name, taps] : laws) {
+      expected.push_back(static_cast<std::uint8_t>(name.size()));
+      expected.push_back(static_cast<std::uint8_t>(taps.size() - 1));
+      expected.insert(expected.end(), name.begin(), name.end());
+      for (std::size_t j = 0; j + 1 < taps.size(); ++j) {
+        for (int byte = 0; byte < 16; ++byte) expected.push_back(static_cast<std::uint8_t>(static_cast<u128>(taps[j]) >> (8 * byte)));
+      }
+    }
+    EXPECT_EQ(memory.encode(), expected) << count;
+  }
 }
 
 TEST(Snapshot, EverySingleByteChangeIsRefused) {

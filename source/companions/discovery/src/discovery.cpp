@@ -22,26 +22,78 @@ DiscoveryResult<i128> mul(i128 a, i128 b) {
   return *product;
 }
 
+// Whether no partial sum of n products of factors below 2^a and 2^b can
+// leave the signed 128-bit range, each product being one machine product
+// of two signed 64-bit values.
+bool narrow_products_fit(int a, int b, std::size_t n) {
+  return a < 64 && b < 64 && a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
+}
+
+// The product of two values that narrow_products_fit admits.
+i128 narrow_product(i128 a, i128 b) {
+  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
+}
+
+// a . b, summed in order of the entries. When the magnitudes leave room no
+// sum is checked; every other case takes the checked path, so the answer
+// and any overflow are the same either way.
 DiscoveryResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
   ensure(a.size() == b.size(), "dot product of unequal lengths");
   i128 sum = 0;
+  if (narrow_products_fit(int128::max_bit_length(a), int128::max_bit_length(b), a.size())) {
+    for (std::size_t i = 0; i < a.size(); ++i) sum += narrow_product(a[i], b[i]);
+    return sum;
+  }
   for (std::size_t i = 0; i < a.size(); ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(a[i], b[i]))));
   return sum;
 }
 
-// Whether no partial sum of n products of factors below 2^a and 2^b can
-// leave the signed 128-bit range.
-bool dot_fits(int a, int b, std::size_t n) {
-  return a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
-}
+// The nonzero entries of some rows, each row in column order. A zero
+// product changes no partial sum, so a dot product over these entries
+// forms the same sums, and overflows exactly when the full one does.
+class SparseRows {
+ public:
+  // Appends a row; rows are counted from 0 in the order they are added.
+  void append(std::span<const i128> row) {
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (row[j] != 0) entries_.push_back(Entry{j, row[j]});
+    }
+    longest_ = std::max(longest_, entries_.size() - starts_.back());
+    starts_.push_back(entries_.size());
+    bits_ = std::max(bits_, int128::max_bit_length(row));
+  }
 
-// The dot product without checks, for 64-bit factors that dot_fits admits:
-// one machine product each.
-i128 unchecked_dot(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
-  i128 sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += static_cast<i128>(a[i]) * b[i];
-  return sum;
-}
+  // out_i = row i times v, for every row; `v_bits` is the largest bit
+  // length in v. Answers the largest bit length in out.
+  DiscoveryResult<int> multiply(std::span<const i128> v, int v_bits, std::span<i128> out) const {
+    u128 magnitudes = 0;  // their bitwise or has the largest bit length
+    const bool narrow = narrow_products_fit(bits_, v_bits, longest_);
+    for (std::size_t i = 0; i + 1 < starts_.size(); ++i) {
+      std::span<const Entry> row(entries_.data() + starts_[i], starts_[i + 1] - starts_[i]);
+      i128 sum = 0;
+      if (narrow) {
+        for (const Entry& entry : row) sum += narrow_product(entry.value, v[entry.column]);
+      } else {
+        for (const Entry& entry : row) {
+          sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(entry.value, v[entry.column]))));
+        }
+      }
+      out[i] = sum;
+      magnitudes |= int128::magnitude(sum);
+    }
+    return int128::bit_length(magnitudes);
+  }
+
+ private:
+  struct Entry {
+    std::size_t column;
+    i128 value;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> starts_{0};  // row i holds entries_[starts_[i] .. starts_[i + 1])
+  std::size_t longest_ = 0;             // the most entries of a row
+  int bits_ = 0;                        // the largest bit length of any entry
+};
 
 // w A: entry j sums w_i A[i][j] in order of i.
 DiscoveryResult<Row> times_matrix(std::span<const i128> w, std::span<const Row> matrix) {
@@ -119,31 +171,20 @@ DiscoveryResult<Row> generate_observable_terms(std::span<const Row> matrix, std:
   if (count > MAX_TERMS) return fail(DiscoveryError::Limit);
   Row terms;
   terms.reserve(count);
+  SparseRows rows, output_row;
+  for (const Row& row : matrix) rows.append(row);
+  output_row.append(output);
   Row v(initial.begin(), initial.end());
   Row next(n);
-  // Where the magnitudes leave room, a step needs no overflow checks; the
-  // checked path decides every other step, so the answers are the same.
-  int matrix_bits = 0;
-  for (const Row& row : matrix) matrix_bits = std::max(matrix_bits, int128::max_bit_length(row));
-  std::vector<std::int64_t> narrow_matrix, narrow_v(n);
-  if (matrix_bits < 64) {
-    narrow_matrix.reserve(n * n);
-    for (const Row& row : matrix) narrow_matrix.insert(narrow_matrix.end(), row.begin(), row.end());
-  }
+  int v_bits = int128::max_bit_length(v);
   for (std::size_t m = 0; m < count; ++m) {
     if (m > 0) {
-      int v_bits = int128::max_bit_length(v);
-      if (matrix_bits < 64 && v_bits < 64 && dot_fits(matrix_bits, v_bits, n)) {
-        std::copy(v.begin(), v.end(), narrow_v.begin());
-        for (std::size_t i = 0; i < n; ++i) {
-          next[i] = unchecked_dot(std::span(narrow_matrix).subspan(i * n, n), narrow_v);
-        }
-      } else {
-        for (std::size_t i = 0; i < n; ++i) next[i] = QUORVATRINE_TRY(dot(matrix[i], v));
-      }
+      v_bits = QUORVATRINE_TRY(rows.multiply(v, v_bits, next));
       std::swap(v, next);
     }
-    terms.push_back(QUORVATRINE_TRY(dot(output, v)));
+    i128 term = 0;
+    QUORVATRINE_TRY(output_row.multiply(v, v_bits, std::span(&term, 1)));
+    terms.push_back(term);
   }
   return terms;
 }
@@ -225,20 +266,30 @@ DiscoveryResult<Row> reduced_observable_terms(const ObservableCertificate& certi
   if (count > MAX_TERMS) return fail(DiscoveryError::Limit);
   std::size_t k = certificate.basis_rows.size();
   ensure(certificate.taps.size() == k + 1, "certificate taps do not match its basis");
+  std::span<const i128> taps = std::span(certificate.taps).first(k);
+  const int taps_bits = int128::max_bit_length(taps);
+  u128 magnitudes = 0;  // of the terms so far: their or has the largest bit length
   Row terms;
   terms.reserve(count);
   for (std::size_t m = 0; m < count; ++m) {
+    i128 term;
     if (m < k) {
-      terms.push_back(QUORVATRINE_TRY(dot(certificate.basis_rows[m], initial)));
-      continue;
+      term = QUORVATRINE_TRY(dot(certificate.basis_rows[m], initial));
+    } else if (std::span<const i128> window = std::span(terms).subspan(m - k, k);
+               narrow_products_fit(taps_bits, int128::bit_length(magnitudes), k)) {
+      // The sum stays below 2^126 in magnitude, so its negation fits too.
+      i128 sum = 0;
+      for (std::size_t i = 0; i < k; ++i) sum += narrow_product(taps[i], window[i]);
+      term = -sum;
+    } else {
+      i128 sum = 0;
+      for (std::size_t i = 0; i < k; ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(taps[i], window[i]))));
+      auto negated = int128::neg(sum);
+      if (!negated) return fail(DiscoveryError::Overflow);
+      term = *negated;
     }
-    i128 sum = 0;
-    for (std::size_t i = 0; i < k; ++i) {
-      sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(certificate.taps[i], terms[m - k + i]))));
-    }
-    auto negated = int128::neg(sum);
-    if (!negated) return fail(DiscoveryError::Overflow);
-    terms.push_back(*negated);
+    terms.push_back(term);
+    magnitudes |= int128::magnitude(term);
   }
   return terms;
 }

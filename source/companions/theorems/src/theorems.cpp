@@ -1,6 +1,7 @@
 #include "theorems.hpp"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <utility>
 
@@ -30,18 +31,79 @@ void normalise(Row& row, std::size_t from) {
   for (std::size_t j = from; j < row.size(); ++j) row[j] = int128::exact_quotient(row[j], g);
 }
 
+// Whether no partial sum of n products of factors below 2^a and 2^b can
+// leave the signed 128-bit range, each product being one machine product
+// of two signed 64-bit values.
+bool narrow_products_fit(int a, int b, std::size_t n) {
+  return a < 64 && b < 64 && a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
+}
+
+// The product of two values that narrow_products_fit admits.
+i128 narrow_product(i128 a, i128 b) {
+  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
+}
+
+// a . b, summed in order of the entries. When the magnitudes leave room no
+// sum is checked; every other case takes the checked path, so the answer
+// and any overflow are the same either way.
 TheoremResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
   i128 sum = 0;
+  if (narrow_products_fit(int128::max_bit_length(a), int128::max_bit_length(b), a.size())) {
+    for (std::size_t i = 0; i < a.size(); ++i) sum += narrow_product(a[i], b[i]);
+    return sum;
+  }
   for (std::size_t i = 0; i < a.size(); ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(a[i], b[i]))));
   return sum;
 }
 
-// A v, each entry summed over its row in column order.
-TheoremResult<Row> matrix_times(std::span<const Row> matrix, std::span<const i128> v) {
-  Row out(matrix.size());
-  for (std::size_t i = 0; i < matrix.size(); ++i) out[i] = QUORVATRINE_TRY(dot(matrix[i], v));
-  return out;
-}
+// The state of an orbit and room for the next one, whose dimension is at
+// most MAX_ORBIT_DIMENSION once the arguments are checked: no allocation,
+// and a product writes the next state and makes it current, copying
+// nothing.
+class OrbitState {
+ public:
+  explicit OrbitState(std::span<const i128> initial) : n_(initial.size()) {
+    std::copy(initial.begin(), initial.end(), states_[0].begin());
+  }
+  [[nodiscard]] std::span<i128> current() { return {states_[current_].data(), n_}; }
+  [[nodiscard]] std::span<i128> next() { return {states_[1 - current_].data(), n_}; }
+  void advance() { current_ = 1 - current_; }
+
+ private:
+  std::array<std::array<i128, MAX_ORBIT_DIMENSION>, 2> states_;
+  std::size_t n_;
+  std::size_t current_ = 0;
+};
+
+// The matrix of a checked orbit, for repeated products with states.
+class OrbitMatrix {
+ public:
+  explicit OrbitMatrix(std::span<const Row> rows) : rows_(rows) {
+    for (const Row& row : rows) bits_ = std::max(bits_, int128::max_bit_length(row));
+  }
+
+  // v = A v, each entry summed over its row in column order, unchecked
+  // where the magnitudes leave room as in dot.
+  Result<void, TheoremError> apply(OrbitState& v) const {
+    std::span<const i128> old = v.current();
+    std::span<i128> next = v.next();
+    if (narrow_products_fit(bits_, int128::max_bit_length(old), old.size())) {
+      for (std::size_t i = 0; i < rows_.size(); ++i) {
+        i128 sum = 0;
+        for (std::size_t j = 0; j < old.size(); ++j) sum += narrow_product(rows_[i][j], old[j]);
+        next[i] = sum;
+      }
+    } else {
+      for (std::size_t i = 0; i < rows_.size(); ++i) next[i] = QUORVATRINE_TRY(dot(rows_[i], old));
+    }
+    v.advance();
+    return {};
+  }
+
+ private:
+  std::span<const Row> rows_;
+  int bits_ = 0;  // the largest bit length of an entry
+};
 
 // Shape and tap checks of the orbit operations, in their fixed order.
 Result<void, TheoremError> check_orbit_arguments(std::span<const Row> matrix, std::span<const i128> output,
@@ -56,16 +118,17 @@ Result<void, TheoremError> check_orbit_arguments(std::span<const Row> matrix, st
   return {};
 }
 
-// The observed terms y_0 .. y_(count-1) = c . A^m x.
-TheoremResult<Row> observed_terms(std::span<const Row> matrix, std::span<const i128> output,
-                                  std::span<const i128> initial, std::size_t count) {
-  Row terms;
-  Row v(initial.begin(), initial.end());
-  for (std::size_t m = 0; m < count; ++m) {
-    if (m > 0) v = QUORVATRINE_TRY(matrix_times(matrix, v));
-    terms.push_back(QUORVATRINE_TRY(dot(output, v)));
+// The observed terms y_0 .. y_(count-1) = c . A^m x of a checked orbit,
+// into `terms`.
+Result<void, TheoremError> observed_terms(std::span<const Row> matrix, std::span<const i128> output,
+                                          std::span<const i128> initial, std::span<i128> terms) {
+  const OrbitMatrix a(matrix);
+  OrbitState v(initial);
+  for (std::size_t m = 0; m < terms.size(); ++m) {
+    if (m > 0) QUORVATRINE_TRY(a.apply(v));
+    terms[m] = QUORVATRINE_TRY(dot(output, v.current()));
   }
-  return terms;
+  return {};
 }
 
 using Residue = std::uint64_t;
@@ -163,8 +226,7 @@ TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<con
   if (terms.size() < law.size()) return true;
   // With 64-bit terms and taps whose window sums cannot leave 128 bits, the
   // windows need no overflow checks and one machine product each.
-  int term_bits = int128::max_bit_length(terms), law_bits = int128::max_bit_length(law);
-  if (term_bits < 64 && law_bits < 64 && term_bits + law_bits + int128::bit_length(static_cast<u128>(law.size())) <= 126) {
+  if (narrow_products_fit(int128::max_bit_length(terms), int128::max_bit_length(law), law.size())) {
     std::vector<std::int64_t> x(terms.begin(), terms.end()), c(law.begin(), law.end());
     for (std::size_t n = 0; n + c.size() <= x.size(); ++n) {
       i128 sum = 0;
@@ -253,14 +315,16 @@ TheoremResult<bool> check_orbit_law(std::span<const Row> matrix, std::span<const
                                     std::span<const i128> initial, std::span<const i128> taps) {
   QUORVATRINE_TRY(check_orbit_arguments(matrix, output, initial, taps));
   std::size_t n = matrix.size();
-  Row v(initial.begin(), initial.end());
+  const OrbitMatrix a(matrix);
+  OrbitState v(initial);
   for (std::size_t j = taps.size() - 1; j-- > 0;) {
-    v = QUORVATRINE_TRY(matrix_times(matrix, v));
-    for (std::size_t i = 0; i < n; ++i) v[i] = QUORVATRINE_TRY(add(v[i], QUORVATRINE_TRY(mul(initial[i], taps[j]))));
+    QUORVATRINE_TRY(a.apply(v));
+    std::span<i128> state = v.current();
+    for (std::size_t i = 0; i < n; ++i) state[i] = QUORVATRINE_TRY(add(state[i], QUORVATRINE_TRY(mul(initial[i], taps[j]))));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (QUORVATRINE_TRY(dot(output, v)) != 0) return false;
-    if (i + 1 < n) v = QUORVATRINE_TRY(matrix_times(matrix, v));
+    if (QUORVATRINE_TRY(dot(output, v.current())) != 0) return false;
+    if (i + 1 < n) QUORVATRINE_TRY(a.apply(v));
   }
   return true;
 }
@@ -272,8 +336,10 @@ TheoremResult<bool> check_minimal_orbit_law(std::span<const Row> matrix, std::sp
   if (k == 0) return true;
   if (k > matrix.size()) return false;
   auto exact = [&]() -> TheoremResult<bool> {
-    Row terms = QUORVATRINE_TRY(observed_terms(matrix, output, initial, 2 * k - 1));
-    std::vector<Row> rows = hankel_rows(terms, k);
+    std::array<i128, 2 * MAX_ORBIT_DIMENSION - 1> terms;
+    std::span<i128> observed(terms.data(), 2 * k - 1);
+    QUORVATRINE_TRY(observed_terms(matrix, output, initial, observed));
+    std::vector<Row> rows = hankel_rows(observed, k);
     return exact_row_elimination(rows, k);
   }();
   if (exact || exact.error() != TheoremError::Overflow) return exact;

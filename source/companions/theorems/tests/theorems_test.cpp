@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "gmp_rational.hpp"
@@ -193,6 +195,157 @@ TEST(CheckMinimalOrbitLaw, OrdersZeroAndAboveTheDimension) {
   EXPECT_FALSE(*check_minimal_orbit_law(std::vector<Row>{{2}}, Row{1}, Row{1}, Law{6, -5, 1}));
   // x = 0: every law holds and only [1] is minimal.
   EXPECT_FALSE(*check_minimal_orbit_law(std::vector<Row>{{2}}, Row{1}, Row{0}, Law{-2, 1}));
+}
+
+// Checked signed 128-bit arithmetic replayed on GMP integers: every product
+// and partial sum is formed exactly and must stay in the range.
+struct CheckedReplay {
+  static GmpRational big(i128 v) { return GmpRational(int128::to_decimal(v)); }
+  static std::vector<GmpRational> bigs(std::span<const i128> values) {
+    std::vector<GmpRational> out;
+    for (i128 v : values) out.push_back(big(v));
+    return out;
+  }
+  bool fits(const GmpRational& v) const { return mpq_cmp(v.value, low.value) >= 0 && mpq_cmp(v.value, high.value) <= 0; }
+  // a . b in order, or nullopt when a product or partial sum leaves the range.
+  std::optional<GmpRational> dot(const std::vector<GmpRational>& a, const std::vector<GmpRational>& b) const {
+    GmpRational sum(0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      GmpRational product = a[i] * b[i];
+      if (!fits(product) || !fits(sum = sum + product)) return std::nullopt;
+    }
+    return sum;
+  }
+  std::optional<std::vector<GmpRational>> times(const std::vector<Row>& a, const std::vector<GmpRational>& v) const {
+    std::vector<GmpRational> out;
+    for (const Row& row : a) {
+      auto entry = dot(bigs(row), v);
+      if (!entry) return std::nullopt;
+      out.push_back(*entry);
+    }
+    return out;
+  }
+  GmpRational low = big(I128_MIN), high = big(I128_MAX);
+};
+
+// The orbit check on GMP: v = p(A) x by Horner's scheme, then c . A^i v = 0
+// for i < n, stopping at the first nonzero one; nullopt on overflow.
+std::optional<bool> replayed_orbit_check(const Orbit& orbit, const Law& taps) {
+  const CheckedReplay replay;
+  const std::vector<GmpRational> x = CheckedReplay::bigs(orbit.initial), c = CheckedReplay::bigs(orbit.output);
+  std::vector<GmpRational> v = x;
+  for (std::size_t j = taps.size() - 1; j-- > 0;) {
+    auto next = replay.times(orbit.matrix, v);
+    if (!next) return std::nullopt;
+    v = std::move(*next);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      GmpRational product = x[i] * CheckedReplay::big(taps[j]);
+      if (!replay.fits(product) || !replay.fits(v[i] = v[i] + product)) return std::nullopt;
+    }
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    auto output = replay.dot(c, v);
+    if (!output) return std::nullopt;
+    if (!output->is_zero()) return false;
+    if (i + 1 < v.size()) {
+      auto next = replay.times(orbit.matrix, v);
+      if (!next) return std::nullopt;
+      v = std::move(*next);
+    }
+  }
+  return true;
+}
+
+// Whether the square Hankel matrix of order k built from y is nonsingular, by
+// rational elimination.
+bool hankel_nonsingular(const std::vector<GmpRational>& y, std::size_t k) {
+  std::vector<std::vector<GmpRational>> h(k);
+  for (std::size_t r = 0; r < k; ++r) h[r].assign(y.begin() + static_cast<std::ptrdiff_t>(r), y.begin() + static_cast<std::ptrdiff_t>(r + k));
+  for (std::size_t i = 0; i < k; ++i) {
+    std::size_t pivot = i;
+    while (pivot < k && h[pivot][i].is_zero()) ++pivot;
+    if (pivot == k) return false;
+    std::swap(h[i], h[pivot]);
+    for (std::size_t r = i + 1; r < k; ++r) {
+      GmpRational f = h[r][i] / h[i][i];
+      for (std::size_t j = i; j < k; ++j) h[r][j] = h[r][j] - f * h[i][j];
+    }
+  }
+  return true;
+}
+
+// Entries of every size the arithmetic distinguishes: zeros, small values,
+// values at 2^62, 2^63 and 2^64, and values near 2^126 and 2^127, both ends
+// of the range included.
+i128 edge_entry(std::mt19937_64& random, bool small) {
+  static constexpr int BITS[] = {1, 2, 3, 31, 61, 62, 63, 64, 65, 100, 125, 126, 127};
+  if (random() % 3 == 0) return 0;
+  if (small) return static_cast<i128>(random() % 7) - 3;
+  const int bits = BITS[random() % std::size(BITS)];
+  if (bits == 127 && random() % 4 == 0) return random() % 2 == 0 ? I128_MIN : I128_MAX;
+  const u128 top = static_cast<u128>(1) << (bits - 1);
+  u128 magnitude = top + ((static_cast<u128>(random()) << 64 | random()) & (top - 1));
+  if (random() % 4 == 0) magnitude = random() % 2 == 0 ? top : (top << 1) - 1;
+  const auto value = static_cast<i128>(magnitude);
+  return random() % 2 == 0 ? value : -value;
+}
+
+// Orbit checks against their replay on random systems: companion matrices
+// of the law itself (so it holds unless the arithmetic overflows) and
+// random matrices, with small entries or entries at the edges of the range.
+// Where the law holds on small systems, minimality is the nonsingularity of
+// the Hankel matrix of the exact observed terms.
+TEST(CheckOrbitLaw, AgreesWithACheckedReplayAtTheEdgesOfTheRange) {
+  std::mt19937_64 random(41);
+  int held = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    const bool small = trial % 2 == 0, companion = trial % 3 != 0;
+    const std::size_t n = 1 + random() % 5;
+    Law taps(1 + random() % (n + 2));
+    for (i128& t : taps) t = edge_entry(random, small || random() % 2 == 0);
+    taps.back() = 1;
+    Orbit orbit{std::vector<Row>(n, Row(n)), Row(n), Row(n)};
+    for (Row& row : orbit.matrix) {
+      for (i128& v : row) v = edge_entry(random, small);
+    }
+    if (companion && taps.size() == n + 1) {
+      // Ones below the diagonal, the negated lower taps in the last column.
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) orbit.matrix[i][j] = i == j + 1 ? 1 : 0;
+        orbit.matrix[i][n - 1] = taps[i] == I128_MIN ? I128_MAX : -taps[i];
+      }
+    }
+    for (i128& v : orbit.output) v = edge_entry(random, small);
+    for (i128& v : orbit.initial) v = edge_entry(random, small);
+    const std::string what = "trial " + std::to_string(trial);
+
+    auto actual = check_orbit_law(orbit.matrix, orbit.output, orbit.initial, taps);
+    const std::optional<bool> expected = replayed_orbit_check(orbit, taps);
+    if (!expected) {
+      ASSERT_FALSE(actual.ok()) << what;
+      EXPECT_EQ(actual.error(), TheoremError::Overflow) << what;
+      continue;
+    }
+    ASSERT_TRUE(actual.ok()) << what;
+    ASSERT_EQ(*actual, *expected) << what;
+    if (!*expected || !small) continue;
+    ++held;
+    const std::size_t k = taps.size() - 1;
+    bool minimal = k == 0;
+    if (k > 0 && k <= n) {
+      std::vector<GmpRational> y;
+      std::vector<GmpRational> v = CheckedReplay::bigs(orbit.initial);
+      for (std::size_t m = 0; m + 1 < 2 * k; ++m) {
+        if (m > 0) v = *CheckedReplay().times(orbit.matrix, v);
+        y.push_back(*CheckedReplay().dot(CheckedReplay::bigs(orbit.output), v));
+      }
+      minimal = hankel_nonsingular(y, k);
+    }
+    auto minimality = check_minimal_orbit_law(orbit.matrix, orbit.output, orbit.initial, taps);
+    ASSERT_TRUE(minimality.ok()) << what;
+    EXPECT_EQ(*minimality, minimal) << what;
+  }
+  EXPECT_GT(held, 100);
 }
 
 // diag(big, 3) with c = x = (1, 1): the law (t - big)(t - 3), minimal, whose

@@ -49,7 +49,8 @@ TEST(MobiusPlan, AcceptsOnlyTheStatedHeightsAndRatios) {
 // cells[k] against the direct sum of mu(N) over k^2 < N and q N < p k^2.
 TEST(MobiusPlan, CellsAgreeWithTheMoebiusTable) {
   const std::vector<std::tuple<std::uint64_t, std::uint32_t, std::uint32_t>> plans = {
-      {8, 5, 4}, {4, 5, 4}, {64, 9, 8}, {256, 101, 100}, {128, 5, 4}, {32, 1000001, 1000000}};
+      {8, 5, 4}, {4, 5, 4}, {64, 9, 8}, {256, 101, 100}, {128, 5, 4}, {32, 1000001, 1000000}, {1024, 5, 4},
+      {4096, 4294967295U, 4294967294U}};
   for (const auto& [height, p, q_] : plans) {
     MobiusPlan plan = *MobiusPlan::create(height, p, q_);
     std::vector<std::int8_t> mu(plan.sieve_length);

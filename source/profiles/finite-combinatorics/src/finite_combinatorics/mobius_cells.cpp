@@ -1,6 +1,7 @@
 #include "finite_combinatorics/mobius_cells.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "mobius.hpp"
 
@@ -31,17 +32,23 @@ Result<void, WideError> MobiusPlan::sieve_cells(std::span<std::int8_t> mu, std::
   auto upper_end = [&](std::uint64_t k) { return (static_cast<std::uint64_t>(p) * k * k - 1) / q; };
   // Lower ends i^2 and upper ends c_k both increase strictly with their
   // cursor, so each cell is met once from each side in this single pass.
+  // The Mertens sum is only read at those ends, so the pass goes from one
+  // end to the next, adding up the run of the table between them at once.
   std::uint64_t i = 1;
   std::uint64_t k = 1;
   std::uint64_t c_k = upper_end(k);
+  auto summed = mu.begin();  // mertens = M(summed - mu.begin())
   std::int64_t mertens = 0;
-  for (std::uint64_t n = 1; n <= sieve_length; ++n) {
-    mertens += mu[n - 1];
-    if (i < height && n == i * i) {
+  while (i < height || k < height) {
+    const std::uint64_t next = i < height && (k >= height || i * i <= c_k) ? i * i : c_k;
+    auto end = mu.begin() + static_cast<std::ptrdiff_t>(next);
+    mertens = std::accumulate(summed, end, mertens);
+    summed = end;
+    if (i < height && next == i * i) {
       cells[i] -= mertens;
       ++i;
     }
-    if (k < height && n == c_k) {
+    if (k < height && next == c_k) {
       cells[k] += mertens;
       ++k;
       c_k = upper_end(k);
