@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/fault.hpp"
 #include "support/result.hpp"
 
 namespace quorvatrine {
@@ -95,6 +96,18 @@ inline constexpr int max_bit_length(std::span<const i128> values) {
     if (b > bits) bits = b;
   }
   return bits;
+}
+
+// Whether no partial sum of `count` products of factors of at most `a` and
+// `b` bits can leave the signed 128-bit range. Such factors fit 64 bits, so
+// every product is one machine product and no step needs a check.
+inline constexpr bool narrow_products_fit(int a, int b, std::size_t count) {
+  return a < 64 && b < 64 && a + b + bit_length(static_cast<u128>(count)) <= 126;
+}
+
+// The product of two values whose bit lengths narrow_products_fit admits.
+inline constexpr i128 narrow_product(i128 a, i128 b) {
+  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
 }
 
 namespace detail {
@@ -211,6 +224,27 @@ inline constexpr u128 gcd(u128 x, u128 y) {
 
 // Whether a value is a signed 64-bit value.
 inline constexpr bool fits_64(i128 value) { return static_cast<std::int64_t>(value) == value; }
+
+// The sum of a[i]·b[i] over two lists of one length, in index order;
+// nothing when a product or a partial sum leaves 128 bits. Where the bit
+// lengths prove that no step can overflow, no step is checked, which gives
+// the same sum. Lists of two lengths are an InternalFault.
+inline std::optional<i128> dot(std::span<const i128> a, std::span<const i128> b) {
+  ensure(a.size() == b.size(), "dot product of unequal lengths");
+  i128 sum = 0;
+  if (narrow_products_fit(max_bit_length(a), max_bit_length(b), a.size())) {
+    for (std::size_t i = 0; i < a.size(); ++i) sum += narrow_product(a[i], b[i]);
+    return sum;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::optional<i128> product = fits_64(a[i]) && fits_64(b[i]) ? std::optional<i128>(a[i] * b[i]) : mul(a[i], b[i]);
+    if (!product) return std::nullopt;
+    std::optional<i128> next = add(sum, *product);
+    if (!next) return std::nullopt;
+    sum = *next;
+  }
+  return sum;
+}
 
 // Whether a magnitude is also a signed 128-bit value (below 2^127).
 inline constexpr bool fits_signed(u128 magnitude) { return magnitude <= static_cast<u128>(I128_MAX); }

@@ -22,30 +22,11 @@ DiscoveryResult<i128> mul(i128 a, i128 b) {
   return *product;
 }
 
-// Whether no partial sum of n products of factors below 2^a and 2^b can
-// leave the signed 128-bit range, each product being one machine product
-// of two signed 64-bit values.
-bool narrow_products_fit(int a, int b, std::size_t n) {
-  return a < 64 && b < 64 && a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
-}
-
-// The product of two values that narrow_products_fit admits.
-i128 narrow_product(i128 a, i128 b) {
-  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
-}
-
-// a . b, summed in order of the entries. When the magnitudes leave room no
-// sum is checked; every other case takes the checked path, so the answer
-// and any overflow are the same either way.
+// a . b over two lists of one length, summed in index order.
 DiscoveryResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
-  ensure(a.size() == b.size(), "dot product of unequal lengths");
-  i128 sum = 0;
-  if (narrow_products_fit(int128::max_bit_length(a), int128::max_bit_length(b), a.size())) {
-    for (std::size_t i = 0; i < a.size(); ++i) sum += narrow_product(a[i], b[i]);
-    return sum;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(a[i], b[i]))));
-  return sum;
+  std::optional<i128> sum = int128::dot(a, b);
+  if (!sum) return fail(DiscoveryError::Overflow);
+  return *sum;
 }
 
 // The nonzero entries of some rows, each row in column order. A zero
@@ -67,12 +48,12 @@ class SparseRows {
   // length in v. Answers the largest bit length in out.
   DiscoveryResult<int> multiply(std::span<const i128> v, int v_bits, std::span<i128> out) const {
     u128 magnitudes = 0;  // their bitwise or has the largest bit length
-    const bool narrow = narrow_products_fit(bits_, v_bits, longest_);
+    const bool narrow = int128::narrow_products_fit(bits_, v_bits, longest_);
     for (std::size_t i = 0; i + 1 < starts_.size(); ++i) {
       std::span<const Entry> row(entries_.data() + starts_[i], starts_[i + 1] - starts_[i]);
       i128 sum = 0;
       if (narrow) {
-        for (const Entry& entry : row) sum += narrow_product(entry.value, v[entry.column]);
+        for (const Entry& entry : row) sum += int128::narrow_product(entry.value, v[entry.column]);
       } else {
         for (const Entry& entry : row) {
           sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(entry.value, v[entry.column]))));
@@ -276,10 +257,10 @@ DiscoveryResult<Row> reduced_observable_terms(const ObservableCertificate& certi
     if (m < k) {
       term = QUORVATRINE_TRY(dot(certificate.basis_rows[m], initial));
     } else if (std::span<const i128> window = std::span(terms).subspan(m - k, k);
-               narrow_products_fit(taps_bits, int128::bit_length(magnitudes), k)) {
+               int128::narrow_products_fit(taps_bits, int128::bit_length(magnitudes), k)) {
       // The sum stays below 2^126 in magnitude, so its negation fits too.
       i128 sum = 0;
-      for (std::size_t i = 0; i < k; ++i) sum += narrow_product(taps[i], window[i]);
+      for (std::size_t i = 0; i < k; ++i) sum += int128::narrow_product(taps[i], window[i]);
       term = -sum;
     } else {
       i128 sum = 0;

@@ -31,29 +31,11 @@ void normalise(Row& row, std::size_t from) {
   for (std::size_t j = from; j < row.size(); ++j) row[j] = int128::exact_quotient(row[j], g);
 }
 
-// Whether no partial sum of n products of factors below 2^a and 2^b can
-// leave the signed 128-bit range, each product being one machine product
-// of two signed 64-bit values.
-bool narrow_products_fit(int a, int b, std::size_t n) {
-  return a < 64 && b < 64 && a + b + int128::bit_length(static_cast<u128>(n)) <= 126;
-}
-
-// The product of two values that narrow_products_fit admits.
-i128 narrow_product(i128 a, i128 b) {
-  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
-}
-
-// a . b, summed in order of the entries. When the magnitudes leave room no
-// sum is checked; every other case takes the checked path, so the answer
-// and any overflow are the same either way.
+// a . b over two lists of one length, summed in index order.
 TheoremResult<i128> dot(std::span<const i128> a, std::span<const i128> b) {
-  i128 sum = 0;
-  if (narrow_products_fit(int128::max_bit_length(a), int128::max_bit_length(b), a.size())) {
-    for (std::size_t i = 0; i < a.size(); ++i) sum += narrow_product(a[i], b[i]);
-    return sum;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) sum = QUORVATRINE_TRY(add(sum, QUORVATRINE_TRY(mul(a[i], b[i]))));
-  return sum;
+  std::optional<i128> sum = int128::dot(a, b);
+  if (!sum) return fail(TheoremError::Overflow);
+  return *sum;
 }
 
 // The state of an orbit and room for the next one, whose dimension is at
@@ -87,10 +69,10 @@ class OrbitMatrix {
   Result<void, TheoremError> apply(OrbitState& v) const {
     std::span<const i128> old = v.current();
     std::span<i128> next = v.next();
-    if (narrow_products_fit(bits_, int128::max_bit_length(old), old.size())) {
+    if (int128::narrow_products_fit(bits_, int128::max_bit_length(old), old.size())) {
       for (std::size_t i = 0; i < rows_.size(); ++i) {
         i128 sum = 0;
-        for (std::size_t j = 0; j < old.size(); ++j) sum += narrow_product(rows_[i][j], old[j]);
+        for (std::size_t j = 0; j < old.size(); ++j) sum += int128::narrow_product(rows_[i][j], old[j]);
         next[i] = sum;
       }
     } else {
@@ -226,7 +208,7 @@ TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<con
   if (terms.size() < law.size()) return true;
   // With 64-bit terms and taps whose window sums cannot leave 128 bits, the
   // windows need no overflow checks and one machine product each.
-  if (narrow_products_fit(int128::max_bit_length(terms), int128::max_bit_length(law), law.size())) {
+  if (int128::narrow_products_fit(int128::max_bit_length(terms), int128::max_bit_length(law), law.size())) {
     std::vector<std::int64_t> x(terms.begin(), terms.end()), c(law.begin(), law.end());
     for (std::size_t n = 0; n + c.size() <= x.size(); ++n) {
       i128 sum = 0;
