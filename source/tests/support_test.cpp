@@ -92,6 +92,49 @@ void expect_gcd(u128 x, u128 y) {
 // Zeros, ones, powers of two, values on both sides of 2^63, 2^64 and 2^127,
 // sizes far apart (one remainder first) and close; then random values with
 // a random common factor, so that the answers are rarely 1.
+// The unchecked path of int128::dot must give what the checked one gives,
+// and the checked one must refuse exactly the sums with a step outside 128
+// bits: the partial sums are replayed here in checked steps.
+TEST(Int128Dot, MatchesAStepwiseCheckedSumAcrossTheNarrowBound) {
+  auto stepwise = [](const std::vector<i128>& a, const std::vector<i128>& b) -> std::optional<i128> {
+    i128 sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      auto product = int128::mul(a[i], b[i]);
+      if (!product) return std::nullopt;
+      auto next = int128::add(sum, *product);
+      if (!next) return std::nullopt;
+      sum = *next;
+    }
+    return sum;
+  };
+  const i128 top = I128_MAX;
+  const i128 two_62 = static_cast<i128>(1) << 62;
+  const std::vector<std::pair<std::vector<i128>, std::vector<i128>>> cases = {
+      {{}, {}},
+      {{two_62 - 1, two_62 - 1}, {two_62 - 1, -(two_62 - 1)}},  // narrow: both factors below 2^62
+      {{two_62, two_62}, {two_62, two_62}},                      // 2^125 twice: checked, fits
+      {{top / 2, top / 2, 1}, {1, 1, 1}},                        // the last partial sum just fits
+      {{top / 2, top / 2, 2}, {1, 1, 1}},                        // and one more overflows
+      {{top, 1, -1}, {1, 1, 1}},                                 // a partial sum overflows, the total would fit
+      {{I128_MIN}, {-1}},                                        // the one product that overflows alone
+  };
+  for (const auto& [a, b] : cases) {
+    EXPECT_EQ(int128::dot(a, b), stepwise(a, b)) << a.size();
+  }
+  std::mt19937_64 engine(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::size_t length = engine() % 9;
+    int shift = static_cast<int>(engine() % 64);  // factors of 1 to 64 bits
+    std::vector<i128> a(length), b(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      a[i] = static_cast<i128>(static_cast<std::int64_t>(engine()) >> shift) * (1 + (engine() & 1));
+      b[i] = static_cast<i128>(static_cast<std::int64_t>(engine()) >> shift);
+    }
+    EXPECT_EQ(int128::dot(a, b), stepwise(a, b)) << round;
+  }
+  EXPECT_THROW((void)int128::dot(std::vector<i128>{1, 2}, std::vector<i128>{1}), InternalFault);
+}
+
 TEST(Int128Gcd, AgreesWithEuclidOnEdgesAndMixedSizes) {
   const u128 edges[] = {0,
                         1,
