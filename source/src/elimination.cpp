@@ -224,90 +224,6 @@ constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << PRODUCT_BITS;
 // The largest magnitude of a narrow factor: two of them multiply below 2^126.
 constexpr u128 NARROW_LIMIT = INT64_MAX;
 
-// Where fraction-free elimination left the minor test: decided, or to be
-// continued by the exact test from `column` on.
-struct MinorPrefix {
-  std::size_t column = 0;
-  std::optional<bool> nonsingular;
-};
-
-// The integer entries of the minor while it is eliminated fraction-free:
-// each held as its own numerator over 1.
-struct MinorCells {
-  Rational128* data;
-  std::size_t stride;
-
-  i128 get(std::size_t row, std::size_t col) const { return data[row * stride + col].numerator(); }
-  void set(std::size_t row, std::size_t col, i128 value) const {
-    data[row * stride + col] = Rational128::from_integer(value);
-  }
-};
-
-// Runs the exact test below as far as it provably cannot overflow, by
-// fraction-free elimination of S·A, S the least common multiple of all
-// denominators, with the same pivots. Before step a the exact test holds
-// b(j, c) / (p·S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
-// the previous pivot (1 at first). Step a divides b(j, a) / (p·S) by
-// b(a, a) / (p·S), multiplies the quotient b(j, a) / b(a, a) by
-// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). The
-// kernels form quotient and product reduced, so their checked values stay
-// within |b(j, a)|, |b(a, a)|, |b(j, a)·b(a, c)| and |b(a, a)·p·S|; the
-// difference scales both operands to the least common multiple of their
-// denominators, a divisor of b(a, a)·p·S, so its checked values stay within
-// |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. With every b
-// from row and column a on below 2^63 and |b(a, a)·p·S| below 2^126 no
-// operation of the exact test can overflow, and the fraction-free step
-// itself fits. The first step where a bound fails is handed back in the
-// exact test's own state (rows and columns from a on; the rest is never
-// read again); the minor is otherwise left as integers.
-MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
-  u128 scale = 1;
-  for (const Rational128& value : minor) {
-    if (!narrow_multiple(scale, value.denominator())) return {};
-  }
-  int scale_bits = bit_length(scale);
-  for (const Rational128& value : minor) {
-    if (bit_length(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
-  }
-  // The scale is below 2^63, so are the quotients, and each scaled entry below 2^126.
-  u128 active = 0;
-  auto narrow_scale = static_cast<i128>(scale);
-  for (Rational128& value : minor) {
-    i128 scaled = value.numerator() * fraction_free::scale_of(narrow_scale, value.denominator());
-    value = Rational128::from_integer(scaled);
-    active |= fraction_free::magnitude(scaled);
-  }
-
-  MinorCells cells{minor.data(), n};
-  i128 previous = 1;
-  for (std::size_t a = 0; a < n; ++a) {
-    std::size_t pivot = a;
-    while (pivot < n && cells.get(pivot, a) == 0) ++pivot;
-    if (pivot == n) return {a, false};
-    if (pivot != a) {
-      for (std::size_t c = a; c < n; ++c) std::swap(entry(minor, n, a, c), entry(minor, n, pivot, c));
-    }
-    i128 lead = cells.get(a, a);
-    int denominator_bits = bit_length(int128::magnitude(previous)) + scale_bits;
-    if (bit_length(active) > NARROW_BITS || bit_length(int128::magnitude(lead)) + denominator_bits > PRODUCT_BITS) {
-      // p·S is below 2^126: it passed as the denominator bound of the step before.
-      i128 denominator = static_cast<i128>(int128::magnitude(previous) * scale);
-      for (std::size_t j = a; j < n; ++j) {
-        for (std::size_t c = a; c < n; ++c) {
-          i128 numerator = previous < 0 ? -cells.get(j, c) : cells.get(j, c);
-          entry(minor, n, j, c) = Rational128::create(numerator, denominator).value();
-        }
-      }
-      return {a, std::nullopt};
-    }
-    auto written = fraction_free::narrow_step(cells, n, n, a, a, ExactDivisor(previous));
-    ensure(written.has_value(), "fraction-free update not divisible by the previous pivot");
-    active = *written;
-    previous = lead;
-  }
-  return {n, true};
-}
-
 // Gaussian elimination in place on the n x n rationals `minor`, from column
 // `first` on (the columns before it already eliminated): whether every
 // column has a pivot.
@@ -665,7 +581,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  MinorPrefix prefix = bounded_minor_prefix(minor, r);
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, false);
   bool nonsingular =
       prefix.nonsingular ? *prefix.nonsingular : QUORVATRINE_TRY(minor_is_nonsingular(minor, r, prefix.column));
   if (!nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());

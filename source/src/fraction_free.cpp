@@ -68,14 +68,13 @@ ExactDivisor::ExactDivisor(i128 divisor) : divisor_(divisor) {
   auto narrow_o = static_cast<std::uint64_t>(o);
   std::uint64_t x = narrow_o;
   for (int bits = 3; bits < 64; bits *= 2) x *= 2 - narrow_o * x;
-  narrow_inverse_ = x;
   inverse_ = static_cast<u128>(x) * (2 - o * x);
-  narrow_ = int128::fits_64(divisor);
+  if (int128::fits_64(divisor)) narrow_ = NarrowDivisor{static_cast<std::int64_t>(divisor), shift_, x};
 }
 
 bool ExactDivisor::divide(i128 n, i128& quotient) const {
   std::int64_t narrow;
-  if (divide_narrow(n, narrow)) {
+  if (narrow_ && narrow_->divide(n, narrow)) {
     quotient = narrow;
     return true;
   }
@@ -95,6 +94,87 @@ bool ExactDivisor::divide(i128 n, i128& quotient) const {
   if (!exact) return false;
   quotient = *exact;
   return true;
+}
+
+namespace {
+
+// A product of at most this many bits is below 2^126, so a sum of two fits.
+constexpr int PRODUCT_BITS = 126;
+
+// numerator / (denominator·scale) in lowest terms, scale positive, the
+// product below 2^126 in magnitude.
+Rational128 over(i128 numerator, i128 denominator, i128 scale) {
+  i128 magnitude = static_cast<i128>(int128::magnitude(denominator)) * scale;
+  return Rational128::create(denominator < 0 ? -numerator : numerator, magnitude).value();
+}
+
+// Writes the multipliers b(j, a) / b(a, a) into the pivot's column.
+struct Multipliers {
+  void operator()(const RationalCells& cells, std::size_t row, std::size_t col, i128 lead, i128 pivot) const {
+    cells.data[row * cells.stride + col] = over(lead, pivot, 1);
+  }
+};
+
+}  // namespace
+
+GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
+                         bool factors) {
+  std::span<Rational128> entries = block.first(n * n);
+  u128 scale = 1;
+  for (const Rational128& value : entries) {
+    if (!narrow_multiple(scale, value.denominator())) return {};
+  }
+  int scale_bits = int128::bit_length(scale);
+  for (const Rational128& value : entries) {
+    if (int128::bit_length(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
+  }
+  // The scale is below 2^63, so are the quotients, and each scaled entry below 2^126.
+  auto narrow_scale = static_cast<i128>(scale);
+  u128 active = 0;
+  for (Rational128& value : entries) {
+    i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
+    value = Rational128::from_integer(scaled);
+    active |= magnitude(scaled);
+  }
+
+  RationalCells cells{entries.data(), n};
+  // The rational steps' state b(j, c) / (p·S) on the rows and columns from a on.
+  auto hand_over = [&](std::size_t a, i128 previous) {
+    for (std::size_t j = a; j < n; ++j) {
+      for (std::size_t c = a; c < n; ++c) entries[j * n + c] = over(cells.get(j, c), previous, narrow_scale);
+    }
+  };
+  i128 previous = 1;
+  for (std::size_t a = 0; a < n; ++a) {
+    std::size_t pivot = a;
+    while (pivot < n && cells.get(pivot, a) == 0) ++pivot;
+    if (pivot == n) {
+      hand_over(a, previous);
+      return {a, false};
+    }
+    if (pivot != a) {
+      for (std::size_t c = 0; c < n; ++c) std::swap(entries[a * n + c], entries[pivot * n + c]);
+      if (!permutation.empty()) std::swap(permutation[a], permutation[pivot]);
+    }
+    i128 lead = cells.get(a, a);
+    int denominator_bits = int128::bit_length(int128::magnitude(previous)) + scale_bits;
+    if (int128::bit_length(active) > NARROW_BITS ||
+        int128::bit_length(int128::magnitude(lead)) + denominator_bits > PRODUCT_BITS) {
+      // p·S is below 2^126: it passed as the denominator bound of the step before.
+      hand_over(a, previous);
+      return {a, std::nullopt};
+    }
+    ExactDivisor divisor(previous);
+    std::optional<u128> written = factors ? narrow_step(cells, n, n, a, a, divisor, Multipliers{})
+                                          : narrow_step(cells, n, n, a, a, divisor);
+    ensure(written.has_value(), "fraction-free update not divisible by the previous pivot");
+    if (factors) {
+      for (std::size_t c = a; c < n; ++c) entries[a * n + c] = over(cells.get(a, c), previous, narrow_scale);
+    }
+    active = *written;
+    previous = lead;
+  }
+  return {n, true};
 }
 
 }  // namespace quorvatrine::fraction_free

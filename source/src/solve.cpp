@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fraction_free.hpp"
 #include "support/fault.hpp"
 
 namespace quorvatrine {
@@ -110,7 +111,10 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
   auto entries = sizes::product(n, n);
   if (!entries || block.size() < *entries) return fail(WideError::DimensionMismatch);
   for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
-  for (std::size_t j = 0; j < n; ++j) {
+  // The columns whose checked steps provably cannot overflow go in integers.
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(block, n, permutation, true);
+  if (prefix.nonsingular) return *prefix.nonsingular;
+  for (std::size_t j = prefix.column; j < n; ++j) {
     std::size_t pivot = j;
     while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
     if (pivot == n) return false;

@@ -155,6 +155,30 @@ inline Result<Certificate, EliminationError> rank_with_certificate(const Rationa
   return c;
 }
 
+// Doolittle elimination with the first nonzero pivot, every step checked:
+// true when every column had a pivot; the block and permutation as
+// transformed so far otherwise.
+inline Result<bool, WideError> lu_factor(std::vector<Rational128>& block, std::vector<std::size_t>& permutation) {
+  std::size_t n = permutation.size();
+  for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t pivot = j;
+    while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
+    if (pivot == n) return false;
+    std::swap(permutation[j], permutation[pivot]);
+    for (std::size_t c = 0; c < n; ++c) std::swap(block[j * n + c], block[pivot * n + c]);
+    for (std::size_t i = j + 1; i < n; ++i) {
+      const Rational128 factor = QUORVATRINE_TRY(block[i * n + j].checked_div(block[j * n + j]));
+      block[i * n + j] = factor;
+      for (std::size_t c = j + 1; c < n && !factor.is_zero(); ++c) {
+        Rational128 product = QUORVATRINE_TRY(factor.checked_mul(block[j * n + c]));
+        block[i * n + c] = QUORVATRINE_TRY(block[i * n + c].checked_sub(product));
+      }
+    }
+  }
+  return true;
+}
+
 // A congruence certificate with owned slices.
 struct Congruence {
   std::vector<std::size_t> permutation;
