@@ -147,7 +147,8 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
     ExactDivisor divisor(previous);
     if (bit_length(active) <= NARROW_BITS) {
-      auto written = fraction_free::narrow_step(fraction_free::IntegerCells{a.data(), cols}, rows, cols, i, j, divisor);
+      auto written =
+          fraction_free::narrow_step(fraction_free::IntegerCells{a.data(), cols}, rows, cols, i, j, divisor, active);
       if (!written) return invariant();
       active = *written;
     } else {

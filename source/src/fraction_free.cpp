@@ -69,7 +69,10 @@ ExactDivisor::ExactDivisor(i128 divisor) : divisor_(divisor) {
   std::uint64_t x = narrow_o;
   for (int bits = 3; bits < 64; bits *= 2) x *= 2 - narrow_o * x;
   inverse_ = static_cast<u128>(x) * (2 - o * x);
-  if (int128::fits_64(divisor)) narrow_ = NarrowDivisor{static_cast<std::int64_t>(divisor), shift_, x};
+  if (int128::fits_64(divisor)) {
+    int odd_bits = int128::bit_length(int128::magnitude(odd));
+    narrow_ = NarrowDivisor{static_cast<std::int64_t>(divisor), shift_, x, (std::uint64_t{1} << (63 - odd_bits)) - 1};
+  }
 }
 
 bool ExactDivisor::divide(i128 n, i128& quotient) const {
@@ -121,13 +124,13 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
                          bool factors) {
   std::span<Rational128> entries = block.first(n * n);
   u128 scale = 1;
+  u128 numerators = 0;
   for (const Rational128& value : entries) {
     if (!narrow_multiple(scale, value.denominator())) return {};
+    numerators |= magnitude(value.numerator());
   }
   int scale_bits = int128::bit_length(scale);
-  for (const Rational128& value : entries) {
-    if (int128::bit_length(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
-  }
+  if (int128::bit_length(numerators) + scale_bits > PRODUCT_BITS) return {};
   // The scale is below 2^63, so are the quotients, and each scaled entry below 2^126.
   auto narrow_scale = static_cast<i128>(scale);
   u128 active = 0;
@@ -165,8 +168,8 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       return {a, std::nullopt};
     }
     ExactDivisor divisor(previous);
-    std::optional<u128> written = factors ? narrow_step(cells, n, n, a, a, divisor, Multipliers{})
-                                          : narrow_step(cells, n, n, a, a, divisor);
+    std::optional<u128> written = factors ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
+                                          : narrow_step(cells, n, n, a, a, divisor, active);
     ensure(written.has_value(), "fraction-free update not divisible by the previous pivot");
     if (factors) {
       for (std::size_t c = a; c < n; ++c) entries[a * n + c] = over(cells.get(a, c), previous, narrow_scale);

@@ -24,6 +24,9 @@ namespace quorvatrine::fraction_free {
 
 // The largest bit length of a factor whose products stay below 2^126.
 inline constexpr int NARROW_BITS = 63;
+// The largest bit length of a factor whose products stay below 2^62, so
+// that a difference of two such fits 64 bits.
+inline constexpr int SMALL_BITS = 31;
 
 // |a| without a branch on the sign, which is as often negative as not.
 inline u128 magnitude(i128 a) {
@@ -61,6 +64,19 @@ struct NarrowDivisor {
   std::int64_t divisor;
   int shift;
   std::uint64_t inverse;
+  // 2^(63 − bits of o) − 1: a candidate at most this large times o is below 2^63.
+  std::uint64_t bias;
+
+  // The same for |n| < 2^63, all in 64 bits: the candidate times o is
+  // congruent to n / 2^s modulo 2^64, so when both are below 2^63 they are
+  // equal. False does not mean d does not divide n.
+  bool divide_small(std::int64_t n, std::int64_t& quotient) const {
+    if ((static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << shift) - 1)) != 0) return false;
+    std::uint64_t candidate = static_cast<std::uint64_t>(n >> shift) * inverse;
+    if (candidate + bias > 2 * bias) return false;
+    quotient = static_cast<std::int64_t>(candidate);
+    return true;
+  }
 
   // False when d does not divide n or the quotient is not narrow.
   bool divide(i128 n, std::int64_t& quotient) const {
@@ -105,9 +121,12 @@ class ExactDivisor {
 
 // A row-major matrix of signed 128-bit integers in caller storage.
 struct IntegerCells {
+  using Entry = i128;
   i128* data;
   std::size_t stride;
 
+  static i128 read(const i128& entry) { return entry; }
+  static void write(i128& entry, i128 value) { entry = value; }
   i128 get(std::size_t row, std::size_t col) const { return data[row * stride + col]; }
   void set(std::size_t row, std::size_t col, i128 value) const { data[row * stride + col] = value; }
 };
@@ -115,13 +134,14 @@ struct IntegerCells {
 // Entries of rationals held as integers over 1 while a block of them is
 // eliminated fraction-free.
 struct RationalCells {
+  using Entry = Rational128;
   Rational128* data;
   std::size_t stride;
 
-  i128 get(std::size_t row, std::size_t col) const { return data[row * stride + col].numerator(); }
-  void set(std::size_t row, std::size_t col, i128 value) const {
-    data[row * stride + col] = Rational128::from_integer(value);
-  }
+  static i128 read(const Rational128& entry) { return entry.numerator(); }
+  static void write(Rational128& entry, i128 value) { entry = Rational128::from_integer(value); }
+  i128 get(std::size_t row, std::size_t col) const { return read(data[row * stride + col]); }
+  void set(std::size_t row, std::size_t col, i128 value) const { write(data[row * stride + col], value); }
 };
 
 // What a step leaves in the pivot's column below it: 0.
@@ -139,49 +159,81 @@ enum class Block : std::uint8_t { Full, Symmetric };
 
 // The unchecked step on the rows below `row` and the columns right of `col`
 // of a matrix with `rows` rows and `cols` columns, the pivot at (row, col);
-// `finish` then writes the pivot's column below it (ZeroColumn: 0). Every entry of the rows from `row`
-// on and the columns from `col` on must be below 2^NARROW_BITS. Answers the
+// `finish` then writes the pivot's column below it (ZeroColumn: 0). Every
+// entry of the rows from `row` on and the columns from `col` on must be
+// below 2^NARROW_BITS; `active` is the bitwise or of their magnitudes, and
+// when it is below 2^SMALL_BITS the step runs in 64 bits. Answers the
 // bitwise or of the magnitudes written, which bounds the next step's block,
 // or nothing when a difference is not divisible by the previous pivot (the
-// block is then partly written).
-// (Kept out of line: inlined into its callers it loses registers to them.)
+// block is then partly written). Kept out of line: inlined into its callers
+// it loses registers to them.
 template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
 [[gnu::noinline]] std::optional<u128> narrow_step(const Cells& cells, std::size_t rows, std::size_t cols,
                                                   std::size_t row, std::size_t col, const ExactDivisor& previous,
-                                                  Finish finish = {}) {
-  i128 pivot = cells.get(row, col);
+                                                  u128 active, Finish finish = {}) {
+  // Rows are walked by pointer from local copies of the storage, which the
+  // stores cannot alias.
+  using Entry = typename Cells::Entry;
+  Entry* const data = cells.data;
+  const std::size_t stride = cells.stride;
+  const Entry* const pivot_row = data + row * stride;
+  i128 pivot = Cells::read(pivot_row[col]);
   // The first step divides by 1; every other narrow divisor is copied into
-  // locals, which the stores to the cells cannot alias.
+  // locals too.
   bool one = previous.is_one();
   std::optional<NarrowDivisor> narrow = previous.narrow();
-  NarrowDivisor divisor = narrow.value_or(NarrowDivisor{1, 0, 1});
+  NarrowDivisor divisor = narrow.value_or(NarrowDivisor{1, 0, 1, 0});
   // Most quotients are narrow; their magnitudes are gathered in 64 bits.
   std::uint64_t narrow_written = 0;
   u128 written = 0;
   bool exact = true;
-  auto store = [&](std::size_t t, std::size_t c, i128 value) {
-    cells.set(t, c, value);
-    if constexpr (Shape == Block::Symmetric) cells.set(c, t, value);
+  auto store = [&](Entry* target, std::size_t t, std::size_t c, i128 value) {
+    Cells::write(target[c], value);
+    if constexpr (Shape == Block::Symmetric) Cells::write(data[c * stride + t], value);
   };
+  auto store_narrow = [&](Entry* target, std::size_t t, std::size_t c, std::int64_t value) {
+    store(target, t, c, value);
+    auto bits = static_cast<std::uint64_t>(value);
+    narrow_written |= value < 0 ? 0 - bits : bits;
+  };
+  // Each path stores its own value: a value merged from the paths would be
+  // assembled in memory and read back at once, which stalls.
+  auto store_divided = [&](Entry* target, std::size_t t, std::size_t c, i128 difference) {
+    i128 wide = 0;
+    exact = previous.divide(difference, wide) && exact;
+    store(target, t, c, wide);
+    written |= magnitude(wide);
+  };
+  const bool small = narrow && int128::bit_length(active) <= SMALL_BITS;
+  auto small_pivot = static_cast<std::int64_t>(pivot);
   for (std::size_t t = row + 1; t < rows; ++t) {
-    i128 lead = cells.get(t, col);
-    for (std::size_t c = Shape == Block::Symmetric ? t : col + 1; c < cols; ++c) {
-      i128 difference = narrow_product(pivot, cells.get(t, c)) - narrow_product(lead, cells.get(row, c));
-      // Each path stores its own value: a value merged from the paths would
-      // be assembled in memory and read back at once, which stalls.
-      std::int64_t narrow_quotient;
-      if (one) {
-        store(t, c, difference);
-        written |= magnitude(difference);
-      } else if (narrow && divisor.divide(difference, narrow_quotient)) [[likely]] {
-        store(t, c, narrow_quotient);
-        auto bits = static_cast<std::uint64_t>(narrow_quotient);
-        narrow_written |= narrow_quotient < 0 ? 0 - bits : bits;
-      } else {
-        i128 wide = 0;
-        exact = previous.divide(difference, wide) && exact;
-        store(t, c, wide);
-        written |= magnitude(wide);
+    Entry* const target = data + t * stride;
+    i128 lead = Cells::read(target[col]);
+    std::size_t first = Shape == Block::Symmetric ? t : col + 1;
+    if (small) {
+      auto small_lead = static_cast<std::int64_t>(lead);
+      for (std::size_t c = first; c < cols; ++c) {
+        std::int64_t difference = small_pivot * static_cast<std::int64_t>(Cells::read(target[c])) -
+                                  small_lead * static_cast<std::int64_t>(Cells::read(pivot_row[c]));
+        std::int64_t quotient = difference;
+        if (one || divisor.divide_small(difference, quotient)) [[likely]] {
+          store_narrow(target, t, c, quotient);
+        } else {
+          store_divided(target, t, c, difference);
+        }
+      }
+    } else {
+      for (std::size_t c = first; c < cols; ++c) {
+        i128 difference = narrow_product(pivot, Cells::read(target[c])) - narrow_product(lead, Cells::read(pivot_row[c]));
+        std::int64_t narrow_quotient;
+        if (one) {
+          store(target, t, c, difference);
+          written |= magnitude(difference);
+        } else if (narrow && divisor.divide(difference, narrow_quotient)) [[likely]] {
+          store_narrow(target, t, c, narrow_quotient);
+        } else {
+          store_divided(target, t, c, difference);
+        }
       }
     }
     finish(cells, t, col, lead, pivot);

@@ -188,7 +188,7 @@ class IntegerSchur {
   void scalar_step(std::size_t k) {
     i128 pivot = at(k, k);
     auto written = fraction_free::narrow_step<fraction_free::Block::Symmetric>(cells_, n_, n_, k, k,
-                                                                                ExactDivisor(previous_));
+                                                                                ExactDivisor(previous_), active_);
     ensure(written.has_value(), "congruence update not divisible by the previous pivot");
     active_ = *written;
     previous_ = pivot;
