@@ -70,7 +70,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       i128 value = entry.numerator();
       if (d != lcm) {
         if (d == 0) return invariant();
-        auto scale = fraction_free::exact_division(lcm, d);
+        auto scale = d == 1 ? std::optional<i128>(lcm) : fraction_free::exact_division(lcm, d);
         if (!scale) return invariant();
         auto scaled = int128::mul(value, *scale);
         if (!scaled) return capacity(EliminationStep::ClearedEntry);

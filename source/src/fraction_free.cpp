@@ -5,9 +5,8 @@
 
 namespace quorvatrine::fraction_free {
 
-bool narrow_multiple(u128& multiple, i128 d) {
+bool widen_multiple(u128& multiple, i128 d) {
   auto divisor = static_cast<u128>(d);
-  if (divisor == 1 || divisor == multiple) return true;
   if (int128::bit_length(multiple) + int128::bit_length(divisor) > NARROW_BITS) {
     // Only a divisor of the multiple itself keeps it within the bound.
     return divisor <= multiple && multiple % divisor == 0;
@@ -20,9 +19,7 @@ bool narrow_multiple(u128& multiple, i128 d) {
   return true;
 }
 
-i128 scale_of(i128 multiple, i128 d) {
-  return d == multiple ? 1 : arithmetic::rational128::exact_quotient(multiple, d);
-}
+i128 divided_multiple(i128 multiple, i128 d) { return arithmetic::rational128::exact_quotient(multiple, d); }
 
 bool same_value(i128 numerator, i128 denominator, const Rational128& value) {
   auto left = int128::mul(numerator, value.denominator());
@@ -58,19 +55,16 @@ ExactDivisor::ExactDivisor(i128 divisor) : divisor_(divisor) {
   u128 magnitude = int128::magnitude(divisor);
   auto low = static_cast<std::uint64_t>(magnitude);
   shift_ = low != 0 ? __builtin_ctzll(low) : 64 + __builtin_ctzll(static_cast<std::uint64_t>(magnitude >> 64));
-  low_mask_ = (static_cast<u128>(1) << shift_) - 1;
-  i128 odd = divisor >> shift_;
-  bias_ = (static_cast<u128>(1) << (127 - int128::bit_length(int128::magnitude(odd)))) - 1;
+  odd_ = divisor >> shift_;
   // Newton's iteration x ← x·(2 − o·x) doubles the number of correct low
-  // bits; o itself is its own inverse modulo 8. Five steps in 64 bits, one
-  // more in 128.
-  auto o = static_cast<u128>(odd);
-  auto narrow_o = static_cast<std::uint64_t>(o);
-  std::uint64_t x = narrow_o;
-  for (int bits = 3; bits < 64; bits *= 2) x *= 2 - narrow_o * x;
-  inverse_ = static_cast<u128>(x) * (2 - o * x);
+  // bits; o itself is its own inverse modulo 8. Five steps reach 64 bits;
+  // the one more step to 128 bits is taken by the wide division alone.
+  auto o = static_cast<std::uint64_t>(odd_);
+  std::uint64_t x = o;
+  for (int bits = 3; bits < 64; bits *= 2) x *= 2 - o * x;
+  narrow_inverse_ = x;
   if (int128::fits_64(divisor)) {
-    int odd_bits = int128::bit_length(int128::magnitude(odd));
+    int odd_bits = int128::bit_length(int128::magnitude(odd_));
     narrow_ = NarrowDivisor{static_cast<std::int64_t>(divisor), shift_, x, (std::uint64_t{1} << (63 - odd_bits)) - 1};
   }
 }
@@ -83,13 +77,16 @@ bool ExactDivisor::divide(i128 n, i128& quotient) const {
   }
   i128 m = n;
   if (shift_ > 0) {
-    if ((static_cast<u128>(n) & low_mask_) != 0) return false;
+    if ((static_cast<u128>(n) & ((static_cast<u128>(1) << shift_) - 1)) != 0) return false;
     m = n >> shift_;
   }
+  auto o = static_cast<u128>(odd_);
+  u128 inverse = static_cast<u128>(narrow_inverse_) * (2 - o * narrow_inverse_);
   // |candidate| ≤ limit − 1 with limit = 2^(127 − bits of o), as one
   // unsigned comparison.
-  u128 candidate = static_cast<u128>(m) * inverse_;
-  if (candidate + bias_ <= 2 * bias_) {
+  u128 bias = (static_cast<u128>(1) << (127 - int128::bit_length(int128::magnitude(odd_)))) - 1;
+  u128 candidate = static_cast<u128>(m) * inverse;
+  if (candidate + bias <= 2 * bias) {
     quotient = static_cast<i128>(candidate);
     return true;
   }
@@ -131,13 +128,17 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   }
   int scale_bits = int128::bit_length(scale);
   if (int128::bit_length(numerators) + scale_bits > PRODUCT_BITS) return {};
-  // The scale is below 2^63, so are the quotients, and each scaled entry below 2^126.
+  // The scale is below 2^63, so are the quotients, and each scaled entry
+  // below 2^126. Integer entries stay as they are.
   auto narrow_scale = static_cast<i128>(scale);
-  u128 active = 0;
-  for (Rational128& value : entries) {
-    i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
-    value = Rational128::from_integer(scaled);
-    active |= magnitude(scaled);
+  u128 active = numerators;
+  if (narrow_scale != 1) {
+    active = 0;
+    for (Rational128& value : entries) {
+      i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
+      value = Rational128::from_integer(scaled);
+      active |= magnitude(scaled);
+    }
   }
 
   RationalCells cells{entries.data(), n};

@@ -41,12 +41,20 @@ inline i128 narrow_product(i128 a, i128 b) {
 
 // Makes `multiple` the least common multiple of itself and the positive d;
 // false when that would need more than NARROW_BITS. Common multiples of
-// denominators kept this narrow multiply below 2^126.
-bool narrow_multiple(u128& multiple, i128 d);
+// denominators kept this narrow multiply below 2^126. Most denominators are
+// 1 or the multiple itself, which change nothing.
+bool widen_multiple(u128& multiple, i128 d);
+inline bool narrow_multiple(u128& multiple, i128 d) {
+  auto divisor = static_cast<u128>(d);
+  return divisor == 1 || divisor == multiple || widen_multiple(multiple, d);
+}
 
 // The multiple over a positive denominator that divides it; most equal it
 // or are 1.
-i128 scale_of(i128 multiple, i128 d);
+i128 divided_multiple(i128 multiple, i128 d);
+inline i128 scale_of(i128 multiple, i128 d) {
+  return d == multiple ? 1 : d == 1 ? multiple : divided_multiple(multiple, d);
+}
 
 // Whether numerator / denominator (denominator nonzero, of either sign) is
 // `value`: by cross products when they fit, else by reducing the fraction.
@@ -113,10 +121,10 @@ class ExactDivisor {
  private:
   i128 divisor_;
   int shift_ = 0;
-  u128 low_mask_ = 0;
+  i128 odd_ = 1;
+  // The inverse of o modulo 2^64.
+  std::uint64_t narrow_inverse_ = 1;
   std::optional<NarrowDivisor> narrow_;
-  u128 inverse_ = 1;
-  u128 bias_ = 0;
 };
 
 // A row-major matrix of signed 128-bit integers in caller storage.
