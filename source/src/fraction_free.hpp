@@ -1,15 +1,19 @@
 // Unchecked steps of fraction-free elimination in signed 128-bit integers,
-// for the rank, minor and congruence kernels once they have proved that a
-// step cannot overflow.
+// for the rank, minor, congruence and LU kernels once they have proved that
+// a step cannot overflow, and the shared prefix of Gaussian elimination on
+// rationals that runs on them.
 //
 // A fraction-free step replaces each entry a of the block below and right of
 // a pivot P by (P·a − l·u) / p, l and u being the entries in the pivot's
 // column and row and p the previous pivot, which divides the difference
 // exactly. When every entry of the block, its column and its row is below
 // 2^63 in magnitude (NARROW_BITS), both products are below 2^126 and their
-// difference below 2^127, so the step needs no overflow check at all. The
-// callers decide that bound from the bit lengths they track and keep their
-// checked forms for every other step.
+// difference below 2^127, so the step needs no overflow check at all; below
+// 2^31 (SMALL_BITS) the whole step fits 64 bits. The division multiplies by
+// the inverse of the divisor's odd part and proves each quotient exact, by
+// one product or by a bound, before it is used; anything else goes to a
+// real division. The callers decide the bounds from the bit lengths they
+// track and keep their checked forms for every other step.
 #pragma once
 
 #include <cstddef>
@@ -75,17 +79,6 @@ struct NarrowDivisor {
   // 2^(63 − bits of o) − 1: a candidate at most this large times o is below 2^63.
   std::uint64_t bias;
 
-  // The same for |n| < 2^63, all in 64 bits: the candidate times o is
-  // congruent to n / 2^s modulo 2^64, so when both are below 2^63 they are
-  // equal. False does not mean d does not divide n.
-  bool divide_small(std::int64_t n, std::int64_t& quotient) const {
-    if ((static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << shift) - 1)) != 0) return false;
-    std::uint64_t candidate = static_cast<std::uint64_t>(n >> shift) * inverse;
-    if (candidate + bias > 2 * bias) return false;
-    quotient = static_cast<std::int64_t>(candidate);
-    return true;
-  }
-
   // False when d does not divide n or the quotient is not narrow.
   bool divide(i128 n, std::int64_t& quotient) const {
     auto low = static_cast<std::uint64_t>(n);
@@ -96,6 +89,17 @@ struct NarrowDivisor {
     auto back = static_cast<u128>(narrow_product(candidate, divisor));
     if (static_cast<std::uint64_t>(back) != low || static_cast<std::uint64_t>(back >> 64) != high) return false;
     quotient = candidate;
+    return true;
+  }
+
+  // The same for |n| < 2^63, all in 64 bits: the candidate times o is
+  // congruent to n / 2^s modulo 2^64, so when both are below 2^63 they are
+  // equal. False does not mean d does not divide n.
+  bool divide_small(std::int64_t n, std::int64_t& quotient) const {
+    if ((static_cast<std::uint64_t>(n) & ((std::uint64_t{1} << shift) - 1)) != 0) return false;
+    std::uint64_t candidate = static_cast<std::uint64_t>(n >> shift) * inverse;
+    if (candidate + bias > 2 * bias) return false;
+    quotient = static_cast<std::int64_t>(candidate);
     return true;
   }
 };
@@ -258,9 +262,10 @@ struct GaussPrefix {
   std::optional<bool> nonsingular;
 };
 
-// Runs Gaussian elimination on the n x n rationals `block` (row-major; the
-// pivot is the first nonzero entry at or below the diagonal, whole rows are
-// exchanged and the exchanges recorded in `permutation` unless it is empty)
+// Runs Gaussian elimination on the n x n rationals `block` (row-major; each
+// column pivots on its topmost nonzero entry from the diagonal down, whole
+// rows are exchanged and the exchanges recorded in `permutation` unless it
+// is empty)
 // as far as its checked rational steps provably cannot overflow, by
 // fraction-free elimination of S·block, S the least common multiple of all
 // denominators, with the same pivots. Before column a the rational steps

@@ -520,9 +520,9 @@ Result<Rational128, WideError> times(const Rational128& x, const Rational128& y)
 }
 
 // Rebuilds (L D Lᵀ)[h][s] over the lower triangle, rows outer, block by
-// block up to the first Zero: for a scalar d at k the term (d·L(h, k))·L(s, k),
-// for a pair c at k, k + 1 the terms (c·L(h, k))·L(s, k + 1) and then
-// (c·L(h, k + 1))·L(s, k); and compares it with A[permutation[h]][permutation[s]].
+// block up to the first Zero (a scalar d contributes (d·L(h, k))·L(s, k); a
+// pair c first (c·L(h, k))·L(s, k + 1), then (c·L(h, k + 1))·L(s, k)), and
+// compares it with A[permutation[h]][permutation[s]].
 // The rows proven_rows vouches for are skipped. Each row's d·L(h, k) are
 // formed once, into `scaled`: every entry of the row forms them all before
 // its comparison, so an overflow among them ends the rebuild at the same
