@@ -299,4 +299,31 @@ inline Result<CongruenceVerdict, InertiaError> check(const Rational128Matrix& fo
   return CongruenceVerdict::verified(counts);
 }
 
+// Symmetric integer forms whose entries sit on the edges the shortcuts
+// decide by (2^31, 2^63, 2^64, 2^126, 2^127 and one either side), as rows
+// of an n x n matrix: each is just inside or just outside a bound, so a
+// shortcut that misjudges one gives a different value or error.
+inline std::vector<std::vector<i128>> boundary_forms() {
+  const i128 one = 1;
+  auto p = [&](int k) { return one << k; };
+  std::vector<std::vector<i128>> forms;
+  for (int k : {30, 31, 62, 63, 64, 126}) {
+    for (i128 nudge : {i128{-1}, i128{0}, i128{1}}) {
+      i128 big = p(k) + nudge;
+      forms.push_back({big, 1, 1, big});
+      forms.push_back({big, big - 1, big - 1, big});
+      forms.push_back({0, big, big, 0});
+      forms.push_back({big, 1, 1, 1, big, 1, 1, 1, big});
+      forms.push_back({0, big, 1, big, 0, 1, 1, 1, 0});
+      forms.push_back({2, big, big, big, 2, big, big, big, 2});
+    }
+  }
+  forms.push_back({I128_MAX, 1, 1, 2});
+  forms.push_back({I128_MIN, 1, 1, 1});
+  forms.push_back({I128_MIN, I128_MIN, I128_MIN, I128_MIN});
+  forms.push_back({0, I128_MAX, I128_MAX, 0});
+  forms.push_back({-1, 0, 0, 0, p(63), p(63), 0, p(63), -p(63)});
+  return forms;
+}
+
 }  // namespace quorvatrine::reference

@@ -652,7 +652,23 @@ TEST(EliminationProperty, IntegerStepsAgreeWithTheCheckedSteps) {
   std::mt19937_64 engine(1103);
   std::vector<EliminationError> errors;
   int answers = 0;
-  for (int trial = 0; trial < 3000; ++trial) {
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    if (trial < 0) {
+      const std::vector<i128>& entries = boundary[static_cast<std::size_t>(trial + boundary_count)];
+      std::size_t n = entries.size() == 4 ? 2 : 3;
+      Owned m = integers(n, n, entries);
+      Buffers buffers(m.view());
+      ASSERT_NO_FATAL_FAILURE(agree(determinant(m.view()), reference::determinant(m.view()), trial, errors, answers));
+      auto got = elimination::rank_with_certificate(m.view(), buffers.workspace());
+      Result<reference::Certificate, EliminationError> mine =
+          got ? Result<reference::Certificate, EliminationError>(reference::Certificate{
+                    as_vector(got->row_indices), as_vector(got->column_indices), as_vector(got->coefficients)})
+              : fail(got.error());
+      ASSERT_NO_FATAL_FAILURE(agree(mine, reference::rank_with_certificate(m.view()), trial, errors, answers));
+      continue;
+    }
     bool large = trial % 10 == 0;
     std::size_t rows = large ? 12 + engine() % 13 : 1 + engine() % 6;
     std::size_t cols = trial % 2 == 0 ? rows : (large ? 12 + engine() % 13 : 1 + engine() % 6);

@@ -675,8 +675,12 @@ TEST(SymmetricCongruenceProperty, IntegerStepsAgreeWithTheCheckedSteps) {
   std::mt19937_64 engine(1105);
   int factored[3] = {0, 0, 0};
   int checked[3] = {0, 0, 0};
-  for (int trial = 0; trial < 3000; ++trial) {
-    Owned m = wide_form(engine, trial);
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    Owned m = trial < 0 ? integers(boundary[static_cast<std::size_t>(trial + boundary_count)].size() == 4 ? 2 : 3,
+                                   boundary[static_cast<std::size_t>(trial + boundary_count)])
+                        : wide_form(engine, trial);
     Rational128Matrix form = trial % 4 == 1 ? m.view().transposed() : m.view();
     std::size_t n = form.rows();
     Buffers buffers(n);

@@ -115,7 +115,27 @@ TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
     return engine() % 2 == 0 ? value : -value;
   };
   int seen[3] = {0, 0, 0};
-  for (int trial = 0; trial < 3000; ++trial) {
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    if (trial < 0) {
+      const std::vector<i128>& entries = boundary[static_cast<std::size_t>(trial + boundary_count)];
+      std::vector<Rational128> block, plain;
+      for (i128 e : entries) block.push_back(q(e));
+      plain = block;
+      std::vector<std::size_t> permutation(entries.size() == 4 ? 2 : 3), plain_permutation(permutation.size());
+      auto got = solve::lu_factor_into(block, permutation);
+      auto want = reference::lu_factor(plain, plain_permutation);
+      ASSERT_EQ(got.ok(), want.ok()) << "boundary " << trial;
+      if (want.ok()) {
+        EXPECT_EQ(*got, *want) << "boundary " << trial;
+        EXPECT_EQ(block, plain) << "boundary " << trial;
+        EXPECT_EQ(permutation, plain_permutation) << "boundary " << trial;
+      } else {
+        EXPECT_EQ(got.error(), want.error()) << "boundary " << trial;
+      }
+      continue;
+    }
     std::size_t n = trial % 10 == 0 ? 12 + engine() % 13 : 1 + engine() % 7;
     int bits = n > 8 ? 2 : numerator_bits[engine() % std::size(numerator_bits)];
     int denominator = n > 8 ? 0 : denominator_bits[engine() % std::size(denominator_bits)];
