@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "arithmetic/rational128.hpp"
+#include "fraction_free.hpp"
 #include "solve.hpp"
 #include "support/fault.hpp"
 
@@ -29,17 +30,20 @@ std::string EliminationError::message() const {
 namespace elimination {
 namespace {
 
-
+using fraction_free::ExactDivisor;
+using fraction_free::NARROW_BITS;
+using fraction_free::narrow_multiple;
 using int128::bit_length;
 
 Failure<EliminationError> capacity(EliminationStep step) { return fail(EliminationError::capacity(step)); }
 Failure<EliminationError> invariant() { return fail(EliminationError::invariant()); }
 
-
 // Writes every row of the logical matrix times the least common multiple L
 // of its denominators into `cleared` (row-major, R·C entries), and L into
 // `multipliers` when that slice is not empty. The cleared matrix has the
-// rank and column dependencies of the original.
+// rank and column dependencies of the original. A denominator of 1 or of L
+// itself leaves L as it is and scales its entry by L or 1, so those skip
+// the gcd and the division.
 Result<void, EliminationError> clear_denominators(const Rational128Matrix& matrix, std::span<i128> cleared,
                                                   std::span<i128> multipliers) {
   std::size_t rows = matrix.rows();
@@ -49,42 +53,34 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
     i128 lcm = 1;
     for (std::size_t col = 0; col < cols; ++col) {
       i128 d = matrix.at(row, col).denominator();
+      if (d == 1 || d == lcm) continue;
       u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
       if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
-      if (divisor == 0 || lcm % divisor != 0) return invariant();
-      auto next = int128::mul(d, lcm / divisor);
+      if (divisor == 0) return invariant();
+      auto quotient = fraction_free::exact_division(lcm, divisor);
+      if (!quotient) return invariant();
+      auto next = int128::mul(d, *quotient);
       if (!next) return capacity(EliminationStep::RowScale);
       lcm = *next;
     }
     for (std::size_t col = 0; col < cols; ++col) {
       const Rational128& entry = matrix.at(row, col);
       i128 d = entry.denominator();
-      if (d == 0 || lcm % d != 0) return invariant();
-      auto scaled = int128::mul(entry.numerator(), lcm / d);
-      if (!scaled) return capacity(EliminationStep::ClearedEntry);
-      cleared[row * cols + col] = *scaled;
+      i128 value = entry.numerator();
+      if (d != lcm) {
+        if (d == 0) return invariant();
+        auto scale = d == 1 ? std::optional<i128>(lcm) : fraction_free::exact_division(lcm, d);
+        if (!scale) return invariant();
+        auto scaled = int128::mul(value, *scale);
+        if (!scaled) return capacity(EliminationStep::ClearedEntry);
+        value = *scaled;
+      }
+      cleared[row * cols + col] = value;
     }
     if (!multipliers.empty()) multipliers[row] = lcm;
   }
   return {};
-}
-
-// n / d when d divides n, else nothing; d is nonzero and not −1 with
-// n = I128_MIN. One division, in 64 bits when both fit: most entries are
-// far smaller than their 128-bit room.
-std::optional<i128> exact_division(i128 n, i128 d) {
-  if (d == 1) return n;
-  if (n >= INT64_MIN && n <= INT64_MAX && d > INT64_MIN && d <= INT64_MAX) {
-    auto narrow_n = static_cast<std::int64_t>(n);
-    auto narrow_d = static_cast<std::int64_t>(d);
-    if (narrow_d == -1) return -n;
-    if (narrow_n % narrow_d != 0) return std::nullopt;
-    return narrow_n / narrow_d;
-  }
-  i128 quotient = n / d;
-  if (quotient * d != n) return std::nullopt;
-  return quotient;
 }
 
 struct Echelon {
@@ -93,10 +89,37 @@ struct Echelon {
   bool odd_swaps = false;
 };
 
+// The checked form of one fraction-free step, each failure named by its step.
+Result<u128, EliminationError> checked_step(std::span<i128> a, std::size_t rows, std::size_t cols, std::size_t i,
+                                            std::size_t j, i128 previous, const ExactDivisor& divisor) {
+  i128 pivot = a[i * cols + j];
+  u128 written = 0;
+  for (std::size_t t = i + 1; t < rows; ++t) {
+    i128 lead = a[t * cols + j];
+    for (std::size_t c = j + 1; c < cols; ++c) {
+      auto kept = int128::mul(pivot, a[t * cols + c]);
+      if (!kept) return capacity(EliminationStep::EliminationProduct);
+      auto removed = int128::mul(lead, a[i * cols + c]);
+      if (!removed) return capacity(EliminationStep::EliminationProduct);
+      auto difference = int128::sub(*kept, *removed);
+      if (!difference) return capacity(EliminationStep::EliminationDifference);
+      if (*difference == I128_MIN && previous == -1) return capacity(EliminationStep::EliminationQuotient);
+      i128 quotient;
+      if (!divisor.divide(*difference, quotient)) return invariant();
+      a[t * cols + c] = quotient;
+      written |= fraction_free::magnitude(quotient);
+    }
+    a[t * cols + j] = 0;
+  }
+  return written;
+}
+
 // Fraction-free elimination in place on the R x C integers `a`. With
 // `row_order` (R entries) and `pivot_columns` (min(R, C) entries) not empty,
 // tracks which original row sits at each position and each pivot's column.
-// Afterwards the first `rank` rows are the pivot rows in echelon form.
+// Afterwards the first `rank` rows are the pivot rows in echelon form. A
+// step whose block, pivot row and pivot column are all narrow (bounded by
+// the magnitudes the step before wrote) cannot overflow and runs unchecked.
 Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows, std::size_t cols,
                                             std::span<std::size_t> row_order,
                                             std::span<std::size_t> pivot_columns) {
@@ -105,6 +128,8 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
   std::size_t i = 0;
   std::size_t j = 0;
   i128 previous = 1;
+  u128 active = 0;
+  for (i128 value : a.first(rows * cols)) active |= fraction_free::magnitude(value);
   while (i < rows && j < cols) {
     std::size_t s = i;
     while (s < rows && a[s * cols + j] == 0) ++s;
@@ -120,21 +145,14 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     if (tracking) pivot_columns[i] = j;
     i128 pivot = a[i * cols + j];
     ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
-    for (std::size_t t = i + 1; t < rows; ++t) {
-      i128 lead = a[t * cols + j];
-      for (std::size_t c = j + 1; c < cols; ++c) {
-        auto kept = int128::mul(pivot, a[t * cols + c]);
-        if (!kept) return capacity(EliminationStep::EliminationProduct);
-        auto removed = int128::mul(lead, a[i * cols + c]);
-        if (!removed) return capacity(EliminationStep::EliminationProduct);
-        auto difference = int128::sub(*kept, *removed);
-        if (!difference) return capacity(EliminationStep::EliminationDifference);
-        if (*difference == I128_MIN && previous == -1) return capacity(EliminationStep::EliminationQuotient);
-        auto quotient = exact_division(*difference, previous);
-        if (!quotient) return invariant();
-        a[t * cols + c] = *quotient;
-      }
-      a[t * cols + j] = 0;
+    ExactDivisor divisor(previous);
+    if (bit_length(active) <= NARROW_BITS) {
+      auto written =
+          fraction_free::narrow_step(fraction_free::IntegerCells{a.data(), cols}, rows, cols, i, j, divisor, active);
+      if (!written) return invariant();
+      active = *written;
+    } else {
+      active = QUORVATRINE_TRY(checked_step(a, rows, cols, i, j, previous, divisor));
     }
     previous = pivot;
     ++echelon.rank;
@@ -200,118 +218,12 @@ void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certific
   }
 }
 
-
-// Common multiples of denominators are kept to at most this many bits, so
-// that a product of two of them stays below 2^126.
-constexpr int NARROW_BITS = 63;
 // A product of at most this many bits is below 2^126, so the sum of two
 // such still fits a signed 128-bit value.
 constexpr int PRODUCT_BITS = 126;
 constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << PRODUCT_BITS;
 // The largest magnitude of a narrow factor: two of them multiply below 2^126.
 constexpr u128 NARROW_LIMIT = INT64_MAX;
-
-// Makes `multiple` the least common multiple of itself and the positive d;
-// false when that would need more than NARROW_BITS.
-bool narrow_multiple(u128& multiple, i128 d) {
-  if (d == 1) return true;
-  auto divisor = static_cast<u128>(d);
-  if (bit_length(multiple) + bit_length(divisor) > NARROW_BITS) {
-    // Only a divisor of the multiple itself keeps it within the bound.
-    return divisor <= multiple && multiple % divisor == 0;
-  }
-  // Both fit 64 bits here.
-  auto narrow = static_cast<std::uint64_t>(multiple);
-  auto narrow_divisor = static_cast<std::uint64_t>(divisor);
-  if (narrow % narrow_divisor == 0) return true;
-  multiple = narrow / static_cast<std::uint64_t>(arithmetic::rational128::gcd(narrow, narrow_divisor)) * divisor;
-  return true;
-}
-
-// Where fraction-free elimination left the minor test: decided, or to be
-// continued by the exact test from `column` on.
-struct MinorPrefix {
-  std::size_t column = 0;
-  std::optional<bool> nonsingular;
-};
-
-// Runs the exact test below as far as it provably cannot overflow, by
-// fraction-free elimination of S·A, S the least common multiple of all
-// denominators, with the same pivots. Before step a the exact test holds
-// b(j, c) / (p·S) at (j, c) for j, c ≥ a, b the fraction-free entry and p
-// the previous pivot (1 at first). Step a divides b(j, a) / (p·S) by
-// b(a, a) / (p·S), multiplies the quotient b(j, a) / b(a, a) by
-// b(a, c) / (p·S) and subtracts the product from b(j, c) / (p·S). The
-// kernels form quotient and product reduced, so their checked values stay
-// within |b(j, a)|, |b(a, a)|, |b(j, a)·b(a, c)| and |b(a, a)·p·S|; the
-// difference scales both operands to the least common multiple of their
-// denominators, a divisor of b(a, a)·p·S, so its checked values stay within
-// |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. While those
-// products are below 2^126 no operation of the exact test can overflow,
-// and the fraction-free update itself fits. The first step where a bound
-// fails is handed back in the exact test's own state (rows and columns from
-// a on; the rest is never read again); the minor is otherwise left as
-// integers.
-MinorPrefix bounded_minor_prefix(std::span<Rational128> minor, std::size_t n) {
-  u128 scale = 1;
-  for (const Rational128& value : minor) {
-    if (!narrow_multiple(scale, value.denominator())) return {};
-  }
-  int scale_bits = bit_length(scale);
-  for (const Rational128& value : minor) {
-    if (bit_length(int128::magnitude(value.numerator())) + scale_bits > PRODUCT_BITS) return {};
-  }
-  for (Rational128& value : minor) {
-    value = Rational128::from_integer(value.numerator() * static_cast<i128>(scale / static_cast<u128>(value.denominator())));
-  }
-
-  auto b = [&](std::size_t row, std::size_t col) -> i128 { return entry(minor, n, row, col).numerator(); };
-  i128 previous = 1;
-  for (std::size_t a = 0; a < n; ++a) {
-    std::size_t pivot = a;
-    while (pivot < n && b(pivot, a) == 0) ++pivot;
-    if (pivot == n) return {a, false};
-    if (pivot != a) {
-      for (std::size_t c = a; c < n; ++c) std::swap(entry(minor, n, a, c), entry(minor, n, pivot, c));
-    }
-    i128 lead = b(a, a);
-    u128 across = 0;
-    u128 below = 0;
-    u128 rest = 0;
-    for (std::size_t c = a + 1; c < n; ++c) across |= int128::magnitude(b(a, c));
-    for (std::size_t j = a + 1; j < n; ++j) {
-      below |= int128::magnitude(b(j, a));
-      for (std::size_t c = a + 1; c < n; ++c) rest |= int128::magnitude(b(j, c));
-    }
-    int lead_bits = bit_length(int128::magnitude(lead));
-    int denominator_bits = bit_length(int128::magnitude(previous)) + scale_bits;
-    bool bounded = bit_length(rest) + lead_bits <= PRODUCT_BITS && bit_length(below) + bit_length(across) <= PRODUCT_BITS &&
-                   lead_bits + denominator_bits <= PRODUCT_BITS;
-    if (!bounded) {
-      // p·S is below 2^126: it passed as the denominator bound of the step before.
-      i128 denominator = static_cast<i128>(int128::magnitude(previous) * scale);
-      for (std::size_t j = a; j < n; ++j) {
-        for (std::size_t c = a; c < n; ++c) {
-          i128 numerator = previous < 0 ? -b(j, c) : b(j, c);
-          entry(minor, n, j, c) = Rational128::create(numerator, denominator).value();
-        }
-      }
-      return {a, std::nullopt};
-    }
-    for (std::size_t j = a + 1; j < n; ++j) {
-      i128 factor = b(j, a);
-      for (std::size_t c = a + 1; c < n; ++c) {
-        // Both products are below 2^126, so the difference fits.
-        auto quotient = exact_division(lead * b(j, c) - factor * b(a, c), previous);
-        ensure(quotient.has_value(), "fraction-free update not divisible by the previous pivot");
-        entry(minor, n, j, c) = Rational128::from_integer(*quotient);
-      }
-      entry(minor, n, j, a) = Rational128::ZERO;
-    }
-    previous = lead;
-  }
-  return {n, true};
-}
 
 // Gaussian elimination in place on the n x n rationals `minor`, from column
 // `first` on (the columns before it already eliminated): whether every
@@ -342,37 +254,43 @@ Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor
   return true;
 }
 
-// The checked sum Σ_k A(row, c_k) · coefficient_k of the span check, when
-// no step of it can overflow. With T and U common multiples of the
-// denominators of the certified columns and of the coefficients, every
-// term x·y is an integer X·Y over T·U and so is every partial sum N. The
-// kernels form each product reduced, within |X·Y| over T·U, and scale both
-// operands of each sum to the least common multiple of their denominators,
-// a divisor of T·U, so its checked values stay within |N| + |X·Y| and T·U.
-// While those stay below 2^126 the checked sum cannot fail. Nothing when a
-// bound fails; the checked sum must then run.
-std::optional<Rational128> bounded_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
-                                               std::size_t row, std::size_t e, i128 entry_multiple,
-                                               i128 coefficient_multiple) {
+// Factors below 2^63 give products below 2^126.
+bool small(i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; }
+
+// The numerator of y over the common multiple U of its column's coefficient
+// denominators, when it and y's own numerator are narrow.
+std::optional<i128> scaled_coefficient(const Rational128& y, i128 coefficient_multiple) {
+  if (!small(y.numerator())) return std::nullopt;
+  i128 scaled = y.numerator() * fraction_free::scale_of(coefficient_multiple, y.denominator());
+  if (!small(scaled)) return std::nullopt;
+  return scaled;
+}
+
+// The numerator N over T·U of the checked sum Σ_k A(row, c_k) ·
+// coefficient_k of the span check, when no step of it can overflow;
+// `coefficient(k)` answers the k-th coefficient's numerator over U, or
+// nothing when it is not narrow. With T and U common multiples of the
+// denominators of the certified columns and of the coefficients, every term
+// x·y is an integer X·Y over T·U and so is every partial sum N. The kernels
+// form each product reduced, within |X·Y| over T·U, and scale both operands
+// of each sum to the least common multiple of their denominators, a divisor
+// of T·U, so its checked values stay within |N| + |X·Y| and T·U. While
+// those stay below 2^126 the checked sum cannot fail. Nothing when a bound
+// fails; the checked sum must then run.
+template <class Coefficient>
+std::optional<i128> bounded_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
+                                        std::size_t row, i128 entry_multiple, Coefficient coefficient) {
   std::size_t r = certificate.rank();
-  std::size_t free_count = matrix.cols() - r;
-  // Factors below 2^63 give products below 2^126.
-  auto small = [](i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; };
-  // The multiple over a denominator that divides it; most equal it or are 1.
-  auto scale = [](i128 multiple, i128 d) {
-    return d == multiple ? 1 : arithmetic::rational128::exact_quotient(multiple, d);
-  };
   i128 sum = 0;
   for (std::size_t k = 0; k < r; ++k) {
     const Rational128& x = matrix.at(row, certificate.column_indices[k]);
-    const Rational128& y = certificate.coefficients[k * free_count + e];
-    if (!small(x.numerator()) || !small(y.numerator())) return std::nullopt;
-    i128 scaled_x = x.numerator() * scale(entry_multiple, x.denominator());
-    i128 scaled_y = y.numerator() * scale(coefficient_multiple, y.denominator());
-    if (!small(scaled_x) || !small(scaled_y) || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
-    sum += scaled_x * scaled_y;
+    if (!small(x.numerator())) return std::nullopt;
+    i128 scaled_x = x.numerator() * fraction_free::scale_of(entry_multiple, x.denominator());
+    std::optional<i128> scaled_y = coefficient(k);
+    if (!small(scaled_x) || !scaled_y || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
+    sum += scaled_x * *scaled_y;
   }
-  return Rational128::create(sum, entry_multiple * coefficient_multiple).value();
+  return sum;
 }
 
 // The checked sum Σ_k A(row, c_k) · coefficient_k, in order of k from 0.
@@ -393,13 +311,17 @@ Result<Rational128, EliminationError> checked_combination(const Rational128Matri
 }
 
 // Check 7: every free column equals the claimed combination of the
-// certified columns, in every row.
+// certified columns, in every row. With `spare` holding at least r
+// entries, each column's scaled coefficients are formed once there instead
+// of once a row.
 Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix& matrix,
-                                                        const RankCertificate& certificate) {
+                                                        const RankCertificate& certificate,
+                                                        std::span<Rational128> spare) {
   std::size_t rows = matrix.rows();
   std::size_t cols = matrix.cols();
   std::size_t r = certificate.rank();
   std::size_t free_count = cols - r;
+  if (free_count == 0) return RankVerdict::verified();
   u128 entry_multiple = 1;
   bool narrow_entries = true;
   for (std::size_t row = 0; row < rows && narrow_entries; ++row) {
@@ -407,6 +329,7 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
       narrow_entries = narrow_multiple(entry_multiple, matrix.at(row, certificate.column_indices[k]).denominator());
     }
   }
+  bool keep_coefficients = spare.size() >= r;
   std::size_t e = 0;
   for (std::size_t f = 0; f < cols; ++f) {
     if (is_certified_column(certificate, f)) continue;
@@ -415,19 +338,102 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
     for (std::size_t k = 0; k < r && narrow; ++k) {
       narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator());
     }
+    // Both multiples are below 2^63, so is every quotient of them, and T·U below 2^126.
+    auto t = static_cast<i128>(entry_multiple);
+    auto u = static_cast<i128>(coefficient_multiple);
+    auto coefficient = [&](std::size_t k) { return certificate.coefficients[k * free_count + e]; };
+    for (std::size_t k = 0; k < r && narrow && keep_coefficients; ++k) {
+      std::optional<i128> scaled = scaled_coefficient(coefficient(k), u);
+      narrow = scaled.has_value();
+      if (narrow) spare[k] = Rational128::from_integer(*scaled);
+    }
     for (std::size_t row = 0; row < rows; ++row) {
-      std::optional<Rational128> combination;
-      if (narrow) {
-        // Both multiples are below 2^63, so is every quotient of them.
-        combination = bounded_combination(matrix, certificate, row, e, static_cast<i128>(entry_multiple),
-                                          static_cast<i128>(coefficient_multiple));
+      std::optional<i128> numerator;
+      if (narrow && keep_coefficients) {
+        numerator = bounded_combination(matrix, certificate, row, t, [&](std::size_t k) {
+          return std::optional<i128>(spare[k].numerator());
+        });
+      } else if (narrow) {
+        numerator = bounded_combination(matrix, certificate, row, t,
+                                        [&](std::size_t k) { return scaled_coefficient(coefficient(k), u); });
       }
-      if (!combination) combination = QUORVATRINE_TRY(checked_combination(matrix, certificate, row, e));
-      if (*combination != matrix.at(row, f)) return RankVerdict::rejected(RankRejection::column_span(row, f));
+      const Rational128& claimed = matrix.at(row, f);
+      bool equal = numerator ? fraction_free::same_value(*numerator, t * u, claimed)
+                             : QUORVATRINE_TRY(checked_combination(matrix, certificate, row, e)) == claimed;
+      if (!equal) return RankVerdict::rejected(RankRejection::column_span(row, f));
     }
     ++e;
   }
   return RankVerdict::verified();
+}
+
+// The coefficients of the free column f (free position e) by integer back
+// substitution over Δ, the last pivot: X_q = (E(q, f)·Δ − Σ_{q' > q}
+// E(q, c_q')·X_q') / E(q, c_q), c_q being pivot q's column. When each of
+// these divisions is exact, the checked rational steps below hold
+// coefficient q' as X_q' / Δ and each running value, scaled by Δ, as one of
+// the partial sums here; the kernels form every product reduced (within
+// |E·X| over |Δ|) and scale every difference to a common denominator that
+// divides Δ, so none of their values exceeds the products and partial sums
+// formed here. Those fitting, the checked steps cannot overflow, and the
+// coefficient is X_q / Δ in lowest terms. False when a value does not fit or
+// a division is not exact; the checked steps must then run.
+bool integer_dependency(std::span<const i128> echelon, std::size_t cols, std::size_t rank,
+                        std::span<const std::size_t> pivot_columns, std::size_t f, std::size_t e,
+                        std::span<Rational128> coefficients) {
+  std::size_t free_count = cols - rank;
+  auto below_limit = [](const std::optional<i128>& value) { return value && *value != I128_MIN; };
+  i128 delta = echelon[(rank - 1) * cols + pivot_columns[rank - 1]];
+  if (delta == 0 || delta == I128_MIN) return false;
+  // X_q' is kept as its own coefficient's numerator over 1 until the column is done.
+  for (std::size_t q = rank; q-- > 0;) {
+    std::optional<i128> partial = int128::mul(echelon[q * cols + f], delta);
+    if (!below_limit(partial)) return false;
+    for (std::size_t later = q + 1; later < rank; ++later) {
+      auto product = int128::mul(echelon[q * cols + pivot_columns[later]],
+                                 coefficients[later * free_count + e].numerator());
+      if (!below_limit(product)) return false;
+      partial = int128::sub(*partial, *product);
+      if (!below_limit(partial)) return false;
+    }
+    i128 pivot = echelon[q * cols + pivot_columns[q]];
+    if (pivot == 0) return false;
+    auto scaled = fraction_free::exact_division(*partial, pivot);
+    if (!scaled || *scaled == I128_MIN) return false;
+    coefficients[q * free_count + e] = Rational128::from_integer(*scaled);
+  }
+  i128 denominator = delta < 0 ? -delta : delta;
+  for (std::size_t q = 0; q < rank; ++q) {
+    i128 scaled = coefficients[q * free_count + e].numerator();
+    coefficients[q * free_count + e] = Rational128::create(delta < 0 ? -scaled : scaled, denominator).value();
+  }
+  return true;
+}
+
+// The checked back substitution for the free column f: the coefficients
+// expressing it through the pivot columns, into coefficients[q·k + e].
+Result<void, EliminationError> checked_dependency(std::span<const i128> echelon, std::size_t cols,
+                                                  std::size_t rank, std::span<const std::size_t> pivot_columns,
+                                                  std::size_t f, std::size_t e,
+                                                  std::span<Rational128> coefficients) {
+  std::size_t free_count = cols - rank;
+  for (std::size_t q = rank; q-- > 0;) {
+    Rational128 value = Rational128::from_integer(echelon[q * cols + f]);
+    for (std::size_t later = q + 1; later < rank; ++later) {
+      auto removed = Rational128::from_integer(echelon[q * cols + pivot_columns[later]])
+                         .checked_mul(coefficients[later * free_count + e]);
+      if (!removed) return capacity(EliminationStep::RankDependency);
+      auto updated = value.checked_sub(*removed);
+      if (!updated) return capacity(EliminationStep::RankDependency);
+      value = *updated;
+    }
+    i128 pivot = echelon[q * cols + pivot_columns[q]];
+    if (pivot == 0) return capacity(EliminationStep::RankDependency);
+    auto quotient = value.checked_div(Rational128::from_integer(pivot));
+    if (!quotient) return capacity(EliminationStep::RankDependency);
+    coefficients[q * free_count + e] = *quotient;
+  }
+  return {};
 }
 
 // Back substitution in the echelon rows: the coefficients expressing every
@@ -437,7 +443,6 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
                                                        std::span<const std::size_t> pivot_columns,
                                                        std::span<Rational128> coefficients) {
   if (rank == 0 || rank == cols) return {};
-  std::size_t free_count = cols - rank;
   std::size_t next_pivot = 0;
   std::size_t e = 0;
   for (std::size_t f = 0; f < cols; ++f) {
@@ -445,21 +450,8 @@ Result<void, EliminationError> dependency_coefficients(std::span<const i128> ech
       ++next_pivot;
       continue;
     }
-    for (std::size_t q = rank; q-- > 0;) {
-      Rational128 value = Rational128::from_integer(echelon[q * cols + f]);
-      for (std::size_t later = q + 1; later < rank; ++later) {
-        auto removed = Rational128::from_integer(echelon[q * cols + pivot_columns[later]])
-                           .checked_mul(coefficients[later * free_count + e]);
-        if (!removed) return capacity(EliminationStep::RankDependency);
-        auto updated = value.checked_sub(*removed);
-        if (!updated) return capacity(EliminationStep::RankDependency);
-        value = *updated;
-      }
-      i128 pivot = echelon[q * cols + pivot_columns[q]];
-      if (pivot == 0) return capacity(EliminationStep::RankDependency);
-      auto quotient = value.checked_div(Rational128::from_integer(pivot));
-      if (!quotient) return capacity(EliminationStep::RankDependency);
-      coefficients[q * free_count + e] = *quotient;
+    if (!integer_dependency(echelon, cols, rank, pivot_columns, f, e, coefficients)) {
+      QUORVATRINE_TRY(checked_dependency(echelon, cols, rank, pivot_columns, f, e, coefficients));
     }
     ++e;
   }
@@ -590,11 +582,11 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  MinorPrefix prefix = bounded_minor_prefix(minor, r);
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, false);
   bool nonsingular =
       prefix.nonsingular ? *prefix.nonsingular : QUORVATRINE_TRY(minor_is_nonsingular(minor, r, prefix.column));
   if (!nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());
-  return check_column_span(matrix, certificate);
+  return check_column_span(matrix, certificate, scratch);
 }
 
 Result<RankVerdict, EliminationError> check_rank_certificate_into(const Rational128Matrix& matrix,
@@ -618,7 +610,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate_into(const Rational
   auto factored = solve::lu_factor_into(minor, permutation.first(r));
   if (!factored) return capacity(EliminationStep::MinorVerification);
   if (!*factored) return RankVerdict::rejected(RankRejection::singular_minor());
-  return check_column_span(matrix, certificate);
+  return check_column_span(matrix, certificate, {});
 }
 
 }  // namespace elimination

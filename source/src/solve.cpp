@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fraction_free.hpp"
 #include "support/fault.hpp"
 
 namespace quorvatrine {
@@ -103,9 +104,10 @@ Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, st
   return SolveOutcome::Inconsistent;
 }
 
-// Whether the leading n x n block equals its transpose.
-bool is_symmetric_block(std::span<const Rational128> block, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
+// Whether the trailing block of the n x n block, rows and columns from
+// `from` on, equals its transpose.
+bool is_symmetric_block(std::span<const Rational128> block, std::size_t n, std::size_t from) {
+  for (std::size_t i = from; i < n; ++i) {
     for (std::size_t c = i + 1; c < n; ++c) {
       if (block[i * n + c] != block[c * n + i]) return false;
     }
@@ -120,14 +122,17 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
   auto entries = sizes::product(n, n);
   if (!entries || block.size() < *entries) return fail(WideError::DimensionMismatch);
   for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
-  // While no rows have been exchanged, the block still to be eliminated stays
-  // symmetric when it starts so: entry (c, i) below the diagonal gets the
-  // value of (i, c), and its update is (i, c)'s with the product's factors
-  // exchanged, which has the same reduced value and overflows exactly when
-  // that one does. So only entries on and above the diagonal are computed,
-  // in the same row-major order, and each is mirrored.
-  bool symmetric = is_symmetric_block(block, n);
-  for (std::size_t j = 0; j < n; ++j) {
+  // The columns whose checked steps provably cannot overflow go in integers.
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(block, n, permutation, true);
+  if (prefix.nonsingular) return *prefix.nonsingular;
+  // While no rows are exchanged, a block still to be eliminated that starts
+  // symmetric stays so: entry (c, i) below the diagonal gets the value of
+  // (i, c), and its update is (i, c)'s with the product's factors exchanged,
+  // which has the same reduced value and overflows exactly when that one
+  // does. So only entries on and above the diagonal are computed, in the
+  // same row-major order, and each is mirrored.
+  bool symmetric = is_symmetric_block(block, n, prefix.column);
+  for (std::size_t j = prefix.column; j < n; ++j) {
     std::size_t pivot = j;
     while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
     if (pivot == n) return false;

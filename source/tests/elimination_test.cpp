@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "elimination.hpp"
+#include "checked_reference.hpp"
 #include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
@@ -613,6 +614,109 @@ TEST(Determinant, RandomMatricesAgreeWithGmp) {
     EXPECT_TRUE(oracle::Q(*got) == det) << "trial " << trial << ": " << to_string(*got);
     EXPECT_EQ(*determinant(m.view().transposed()), *got);
   }
+}
+
+
+// A value of about `bits` bits (0 bits: zero), either sign, sometimes just
+// past a power of two.
+i128 wide_value(std::mt19937_64& engine, int bits) {
+  if (bits == 0) return 0;
+  u128 magnitude = (static_cast<u128>(engine()) << 64 | engine()) >> (128 - bits);
+  magnitude |= static_cast<u128>(1) << (bits - 1);
+  if (bits < 127 && engine() % 4 == 0) magnitude += engine() % 3;
+  auto value = static_cast<i128>(magnitude);
+  return engine() % 2 == 0 ? value : -value;
+}
+
+// Compares a library answer with the reference's, counting the outcomes.
+template <class T>
+void agree(const Result<T, EliminationError>& got, const Result<T, EliminationError>& want, int trial,
+           std::vector<EliminationError>& errors, int& answers) {
+  ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial << ": " << (got.ok() ? debug_text(want.error()) : debug_text(got.error()));
+  if (!want.ok()) {
+    EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+    if (std::find(errors.begin(), errors.end(), want.error()) == errors.end()) errors.push_back(want.error());
+  } else {
+    EXPECT_EQ(*got, *want) << "trial " << trial;
+    ++answers;
+  }
+}
+
+// The unchecked integer steps stand for the checked ones: on matrices
+// whose fraction-free entries run from a few bits to past 2^127, the
+// determinant, the nonsingularity test and the certified rank give the same
+// values, or fail at the same step, as the checked steps written out plainly.
+TEST(EliminationProperty, IntegerStepsAgreeWithTheCheckedSteps) {
+  static const int numerator_bits[] = {2, 3, 8, 20, 31, 45, 58, 62, 63, 64, 65, 66};
+  static const int denominator_bits[] = {0, 0, 0, 2, 3, 10, 30};
+  std::mt19937_64 engine(1103);
+  std::vector<EliminationError> errors;
+  int answers = 0;
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    if (trial < 0) {
+      const std::vector<i128>& entries = boundary[static_cast<std::size_t>(trial + boundary_count)];
+      std::size_t n = entries.size() == 4 ? 2 : 3;
+      Owned m = integers(n, n, entries);
+      Buffers buffers(m.view());
+      ASSERT_NO_FATAL_FAILURE(agree(determinant(m.view()), reference::determinant(m.view()), trial, errors, answers));
+      auto got = elimination::rank_with_certificate(m.view(), buffers.workspace());
+      Result<reference::Certificate, EliminationError> mine =
+          got ? Result<reference::Certificate, EliminationError>(reference::Certificate{
+                    as_vector(got->row_indices), as_vector(got->column_indices), as_vector(got->coefficients)})
+              : fail(got.error());
+      ASSERT_NO_FATAL_FAILURE(agree(mine, reference::rank_with_certificate(m.view()), trial, errors, answers));
+      continue;
+    }
+    bool large = trial % 10 == 0;
+    std::size_t rows = large ? 12 + engine() % 13 : 1 + engine() % 6;
+    std::size_t cols = trial % 2 == 0 ? rows : (large ? 12 + engine() % 13 : 1 + engine() % 6);
+    int bits = large ? 2 : numerator_bits[engine() % std::size(numerator_bits)];
+    int denominator = large ? engine() % 2 : denominator_bits[engine() % std::size(denominator_bits)];
+    Owned m{rows, cols, std::vector<Rational128>(rows * cols)};
+    if (trial % 5 == 4) {
+      // Dependent rows: each a wide multiple of the first or a small combination.
+      for (std::size_t c = 0; c < cols; ++c) m.data[c] = q(wide_value(engine, 1 + static_cast<int>(engine() % bits)));
+      for (std::size_t r = 1; r < rows; ++r) {
+        Rational128 factor = q(wide_value(engine, 1 + static_cast<int>(engine() % 4)), 1 + static_cast<i128>(engine() % 3));
+        for (std::size_t c = 0; c < cols; ++c) {
+          auto v = m.data[c].checked_mul(factor);
+          m.data[r * cols + c] = engine() % 3 == 0 ? q(wide_value(engine, 2)) : v ? *v : q(1);
+        }
+      }
+    } else {
+      for (auto& x : m.data) {
+        if (engine() % 6 == 0) continue;
+        i128 d = denominator == 0 ? 1 : 1 + int128::magnitude(wide_value(engine, denominator));
+        x = q(wide_value(engine, 1 + static_cast<int>(engine() % bits)), d);
+      }
+    }
+    Rational128Matrix view = trial % 3 == 1 ? m.view().transposed() : m.view();
+    if (view.rows() == view.cols()) {
+      ASSERT_NO_FATAL_FAILURE(agree(determinant(view), reference::determinant(view), trial, errors, answers));
+      std::vector<i128> scratch(view.rows() * view.rows());
+      auto plain = reference::cleared(view, nullptr);
+      Result<bool, EliminationError> want = plain ? Result<bool, EliminationError>(false) : fail(plain.error());
+      if (plain) {
+        auto echelon = reference::eliminate(*plain, view.rows(), view.cols());
+        want = echelon ? Result<bool, EliminationError>(echelon->pivot_columns.size() == view.rows())
+                       : fail(echelon.error());
+      }
+      ASSERT_NO_FATAL_FAILURE(
+          agree(elimination::is_nonsingular_with_workspace(view, scratch), want, trial, errors, answers));
+    }
+    Buffers buffers(view);
+    auto got = elimination::rank_with_certificate(view, buffers.workspace());
+    Result<reference::Certificate, EliminationError> mine =
+        got ? Result<reference::Certificate, EliminationError>(reference::Certificate{
+                  as_vector(got->row_indices), as_vector(got->column_indices), as_vector(got->coefficients)})
+            : fail(got.error());
+    ASSERT_NO_FATAL_FAILURE(agree(mine, reference::rank_with_certificate(view), trial, errors, answers));
+  }
+  // Values and failures at several steps both occur.
+  EXPECT_GT(answers, 3000);
+  EXPECT_GE(errors.size(), 5u);
 }
 
 }  // namespace

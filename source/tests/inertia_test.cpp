@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "checked_reference.hpp"
 #include "congruence_fixtures.hpp"
 #include "exact.hpp"
 #include "gmp_oracle.hpp"
@@ -606,6 +607,142 @@ TEST(SymmetricCongruenceProperty, InertiaMatchesTheSpectrumAndTamperingIsCaught)
   EXPECT_GT(verified, 200u);
   EXPECT_GT(pairs, 20u);
   EXPECT_GT(singular, 20u);
+}
+
+
+// A nonzero value of about `bits` bits (0 bits: zero), either sign.
+i128 wide_value(std::mt19937_64& engine, int bits) {
+  if (bits == 0) return 0;
+  u128 magnitude = (static_cast<u128>(engine()) << 64 | engine()) >> (128 - bits);
+  magnitude |= static_cast<u128>(1) << (bits - 1);
+  if (bits < 127 && engine() % 4 == 0) magnitude += engine() % 3;  // just past a power of two
+  auto value = static_cast<i128>(magnitude);
+  return engine() % 2 == 0 ? value : -value;
+}
+
+// Symmetric forms whose congruence runs from far inside 128 bits to past
+// it: entries of a few bits up to past 2^64, integers and fractions, some
+// with a zero diagonal or of low rank.
+Owned wide_form(std::mt19937_64& engine, int trial) {
+  static const int numerator_bits[] = {2, 3, 8, 20, 31, 40, 50, 60, 62, 63, 64, 65, 66};
+  static const int denominator_bits[] = {0, 0, 0, 2, 3, 10, 20, 33};
+  std::size_t n = trial % 10 == 0 ? 10 + engine() % 15 : 1 + engine() % 6;
+  int bits = n > 8 ? 2 : numerator_bits[engine() % std::size(numerator_bits)];
+  int denominator = n > 8 ? 0 : denominator_bits[engine() % std::size(denominator_bits)];
+  Owned m{n, n, std::vector<Rational128>(n * n)};
+  bool zero_diagonal = trial % 7 == 3;
+  bool low_rank = trial % 5 == 4 && n > 1;
+  std::vector<Rational128> basis(n);
+  for (auto& b : basis) b = q(wide_value(engine, 1 + static_cast<int>(engine() % 3)));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      Rational128 v = Rational128::ZERO;
+      if (low_rank) {
+        // A rank-one form times a wide scalar.
+        Rational128 scale = q(bits > 40 ? bit(bits - 4) + static_cast<i128>(engine() % 3) : 1 + static_cast<i128>(engine() % 5));
+        v = basis[i].checked_mul(basis[j]).value().checked_mul(scale).value();
+      } else if (!(zero_diagonal && i == j) && engine() % 6 != 0) {
+        i128 d = denominator == 0 ? 1 : 1 + int128::magnitude(wide_value(engine, denominator));
+        v = q(wide_value(engine, 1 + static_cast<int>(engine() % bits)), d);
+      }
+      m.data[i * n + j] = m.data[j * n + i] = v;
+    }
+  }
+  return m;
+}
+
+// What check_congruence must answer for a structurally valid certificate.
+void expect_check_agrees(const Rational128Matrix& form, Buffers& buffers, const CongruenceCertificate& c, int trial,
+                         int (&seen)[3]) {
+  auto want = reference::check(form, c);
+  auto got = check(form, buffers, c);
+  ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+  if (!want.ok()) {
+    EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+    ++seen[2];
+  } else {
+    EXPECT_EQ(*got, *want) << "trial " << trial;
+    ++seen[want->is_verified() ? 0 : 1];
+  }
+}
+
+// The integer factorisation and replay stand for the checked rational
+// steps: on forms from a few bits to past the 128-bit boundary, the
+// factorisation gives the same certificate or the same error, and the check
+// of the certificate, and of changed ones, the same verdict or error as the
+// steps written out plainly.
+TEST(SymmetricCongruenceProperty, IntegerStepsAgreeWithTheCheckedSteps) {
+  std::mt19937_64 engine(1105);
+  int factored[3] = {0, 0, 0};
+  int checked[3] = {0, 0, 0};
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    Owned m = trial < 0 ? integers(boundary[static_cast<std::size_t>(trial + boundary_count)].size() == 4 ? 2 : 3,
+                                   boundary[static_cast<std::size_t>(trial + boundary_count)])
+                        : wide_form(engine, trial);
+    Rational128Matrix form = trial % 4 == 1 ? m.view().transposed() : m.view();
+    std::size_t n = form.rows();
+    Buffers buffers(n);
+    auto got = factor(form, buffers);
+    auto plain = reference::factor(form);
+    if (!plain) {
+      ASSERT_FALSE(got.ok()) << "trial " << trial;
+      EXPECT_EQ(got.error(), InertiaError::arithmetic(plain.error())) << "trial " << trial;
+      ++factored[2];
+      continue;
+    }
+    auto want = reference::check(form, plain->view());
+    ASSERT_TRUE(want.ok() || !got.ok()) << "trial " << trial;
+    if (!want.ok() || !want->is_verified()) {
+      ASSERT_FALSE(got.ok()) << "trial " << trial;
+      EXPECT_EQ(got.error(), want.ok() ? InertiaError::rejected(want->rejection()) : want.error()) << "trial " << trial;
+      ++factored[want.ok() ? 1 : 2];
+    } else {
+      ASSERT_TRUE(got.ok()) << "trial " << trial << ": " << debug_text(got.error());
+      EXPECT_EQ(got->inertia(), want->inertia()) << "trial " << trial;
+      EXPECT_EQ(buffers.permutation, plain->permutation) << "trial " << trial;
+      EXPECT_EQ(buffers.lower, plain->lower) << "trial " << trial;
+      EXPECT_EQ(buffers.pivots, plain->pivots) << "trial " << trial;
+      ++factored[0];
+    }
+
+    // The certificate itself, changed ones, and the certificate against a
+    // changed form.
+    ASSERT_NO_FATAL_FAILURE(expect_check_agrees(form, buffers, plain->view(), trial, checked));
+    std::size_t live = 0;
+    for (std::size_t k = 0; k < n; ++k) live = plain->pivots[k].kind() == PivotBlock::Kind::Zero ? live : k + 1;
+    Rational128 nudge = q(wide_value(engine, 1 + static_cast<int>(engine() % 70)), 1 + engine() % 3);
+    if (live > 0 && n > 1) {
+      std::size_t h = 1 + engine() % (n - 1);
+      std::size_t t = engine() % std::min(h, live);
+      if (!(plain->pivots[t].kind() == PivotBlock::Kind::ZeroDiagonalPair && h == t + 1)) {
+        reference::Congruence changed = *plain;
+        auto sum = changed.lower[h * n + t].checked_add(nudge);
+        changed.lower[h * n + t] = sum ? *sum : nudge;
+        ASSERT_NO_FATAL_FAILURE(expect_check_agrees(form, buffers, changed.view(), trial, checked));
+      }
+      std::size_t k = engine() % live;
+      if (plain->pivots[k].kind() == PivotBlock::Kind::PairContinuation) --k;
+      auto moved = plain->pivots[k].value().checked_add(nudge);
+      if (moved && !moved->is_zero()) {
+        reference::Congruence changed = *plain;
+        changed.pivots[k] = plain->pivots[k].kind() == PivotBlock::Kind::Scalar ? PivotBlock::scalar(*moved)
+                                                                                : PivotBlock::zero_diagonal_pair(*moved);
+        ASSERT_NO_FATAL_FAILURE(expect_check_agrees(form, buffers, changed.view(), trial, checked));
+      }
+    }
+    Owned other = m;
+    std::size_t i = engine() % n, j = engine() % n;
+    auto sum = other.data[i * n + j].checked_add(nudge);
+    other.data[i * n + j] = other.data[j * n + i] = sum ? *sum : nudge;
+    ASSERT_NO_FATAL_FAILURE(expect_check_agrees(other.view(), buffers, plain->view(), trial, checked));
+  }
+  // Every outcome occurs, so the comparison covers each of them (the
+  // factorisation's own certificates are never refused).
+  EXPECT_GT(factored[0], 500);
+  EXPECT_GT(factored[2], 500);
+  for (int outcome = 0; outcome < 3; ++outcome) EXPECT_GT(checked[outcome], 300) << "check outcome " << outcome;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "checked_reference.hpp"
 #include "exact.hpp"
 #include "gmp_oracle.hpp"
 #include "printing.hpp"
@@ -168,6 +169,82 @@ TEST(LuSolve, RandomSystemsSatisfyAxEqualsB) {
     ++solved;
   }
   EXPECT_GT(solved, 50);
+}
+
+
+// The factorisation's integer columns stand for its checked steps: on
+// blocks whose entries run from a few bits to past the 128-bit boundary,
+// regular and singular, the factor, the permutation and the answer (or the
+// state a singular block is left in, or the overflow) are the same as the
+// checked steps written out plainly give.
+TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
+  static const int numerator_bits[] = {2, 8, 20, 31, 45, 58, 62, 63, 64, 65};
+  static const int denominator_bits[] = {0, 0, 2, 3, 10, 30};
+  std::mt19937_64 engine(1116);
+  auto draw = [&](int bits) {
+    u128 magnitude = ((static_cast<u128>(engine()) << 64 | engine()) >> (128 - bits)) | static_cast<u128>(1) << (bits - 1);
+    auto value = static_cast<i128>(magnitude);
+    return engine() % 2 == 0 ? value : -value;
+  };
+  int seen[3] = {0, 0, 0};
+  const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
+  const int boundary_count = static_cast<int>(boundary.size());
+  for (int trial = -boundary_count; trial < 3000; ++trial) {
+    if (trial < 0) {
+      const std::vector<i128>& entries = boundary[static_cast<std::size_t>(trial + boundary_count)];
+      std::vector<Rational128> block, plain;
+      for (i128 e : entries) block.push_back(q(e));
+      plain = block;
+      std::vector<std::size_t> permutation(entries.size() == 4 ? 2 : 3), plain_permutation(permutation.size());
+      auto got = solve::lu_factor_into(block, permutation);
+      auto want = reference::lu_factor(plain, plain_permutation);
+      ASSERT_EQ(got.ok(), want.ok()) << "boundary " << trial;
+      if (want.ok()) {
+        EXPECT_EQ(*got, *want) << "boundary " << trial;
+        EXPECT_EQ(block, plain) << "boundary " << trial;
+        EXPECT_EQ(permutation, plain_permutation) << "boundary " << trial;
+      } else {
+        EXPECT_EQ(got.error(), want.error()) << "boundary " << trial;
+      }
+      continue;
+    }
+    std::size_t n = trial % 10 == 0 ? 12 + engine() % 13 : 1 + engine() % 7;
+    int bits = n > 8 ? 2 : numerator_bits[engine() % std::size(numerator_bits)];
+    int denominator = n > 8 ? 0 : denominator_bits[engine() % std::size(denominator_bits)];
+    std::vector<Rational128> block(n * n);
+    for (auto& x : block) {
+      if (engine() % 5 == 0) continue;
+      i128 d = denominator == 0 ? 1 : 1 + int128::magnitude(draw(denominator));
+      x = q(draw(1 + static_cast<int>(engine() % bits)), d);
+    }
+    if (trial % 4 == 0 && n > 1) {
+      // A row that is a multiple of another makes the block singular.
+      std::size_t from = engine() % n, to = (from + 1 + engine() % (n - 1)) % n;
+      Rational128 factor = q(draw(2), 1 + static_cast<i128>(engine() % 3));
+      for (std::size_t c = 0; c < n; ++c) {
+        auto scaled = block[from * n + c].checked_mul(factor);
+        block[to * n + c] = scaled ? *scaled : q(0);
+      }
+    }
+    std::vector<Rational128> plain = block;
+    std::vector<std::size_t> plain_permutation(n);
+    auto want = reference::lu_factor(plain, plain_permutation);
+    std::vector<std::size_t> permutation(n);
+    auto got = solve::lu_factor_into(block, permutation);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++seen[2];
+      continue;
+    }
+    ASSERT_EQ(*got, *want) << "trial " << trial;
+    EXPECT_EQ(permutation, plain_permutation) << "trial " << trial;
+    EXPECT_EQ(block, plain) << "trial " << trial;
+    ++seen[*want ? 0 : 1];
+  }
+  EXPECT_GT(seen[0], 300);
+  EXPECT_GT(seen[1], 300);
+  EXPECT_GT(seen[2], 300);
 }
 
 }  // namespace
