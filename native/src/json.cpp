@@ -431,7 +431,12 @@ bool strictly_increasing(const std::vector<Member>& members) {
 
 }  // namespace
 
-Object::Object(std::initializer_list<Member> members) : members_(from_members(members).members_) {}
+Object::Object(std::initializer_list<Entry> entries) {
+  std::vector<Member> members;
+  members.reserve(entries.size());
+  for (const Entry& entry : entries) members.push_back(Member{std::move(entry.key), std::move(entry.value)});
+  members_ = from_members(std::move(members)).members_;
+}
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key,

@@ -51,8 +51,10 @@ using Array = std::vector<Value>;
 class Object {
  public:
   Object() = default;
+  // A member of a braced list, Object{{"rank", 2}, ...}.
+  struct Entry;
   // Later members replace earlier ones with the same key.
-  Object(std::initializer_list<Member> members);
+  Object(std::initializer_list<Entry> entries);
 
   // The value under `key`, or nullptr.
   [[nodiscard]] const Value* find(std::string_view key) const;
@@ -149,6 +151,13 @@ struct Member {
   std::string key;
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
+};
+
+// The elements of a braced list are const; its parts are mutable so that
+// the Object moves them out instead of copying whole trees.
+struct Object::Entry {
+  mutable std::string key;
+  mutable Value value;
 };
 
 inline std::size_t Object::size() const { return members_.size(); }
