@@ -42,7 +42,7 @@ inline constexpr std::size_t MAX_DEPTH = 127;
 
 class Value;
 struct Member;
-// Builds values and objects in place, past the checks of the public API.
+// Builds each value in place, past the checks of the public constructors.
 class Parser;
 
 using Array = std::vector<Value>;
@@ -76,7 +76,6 @@ class Object {
   static Object from_members(std::vector<Member> members);
 
  private:
-  friend class Parser;
   std::vector<Member> members_;
 };
 

@@ -157,7 +157,7 @@ TEST(NumberTextDifferential, DecimalTextsOfBoundaryAndRandomValues) {
   for (int i = 0; i < 20000; ++i) values.push_back(random.magnitude());
   for (u128 value : values) {
     ASSERT_EQ(int128::to_decimal(value), reference_decimal(value));
-    for (i128 signed_value : {static_cast<i128>(value), -static_cast<i128>(value)}) {
+    for (i128 signed_value : {static_cast<i128>(value), static_cast<i128>(static_cast<u128>(0) - value)}) {
       ASSERT_EQ(int128::to_decimal(signed_value), reference_decimal(signed_value));
     }
   }
