@@ -90,6 +90,7 @@ inline constexpr std::size_t RATIONAL128_TEXT_CAPACITY = 2 * int128::DECIMAL_CAP
 
 // The text of to_string, written into `storage` without allocating.
 std::string_view text_in(std::span<char, RATIONAL128_TEXT_CAPACITY> storage, const Rational128& value);
+
 // Rational128(Rational128 { n: 3, d: 4 })
 void debug_write(debug::Writer& out, const Rational128& value);
 
