@@ -14,8 +14,8 @@
 //                 [--dynamic-native PATH] [--dynamic-verifier PATH]
 //
 // --runs is the number of rounds (the samples of a cheap case), --budget the
-// sampling time that sets a costly case's share of them, from one unrecorded
-// sample of each case taken first: rounds = budget / cost, at least
+// sampling time that sets a costly case's share of them from its sample in
+// the first round, which every case takes: rounds = budget / cost, at least
 // MIN_ROUNDS.
 // --dynamic-* add the same cases for another build of a program (the
 // dynamically linked one) so that both link choices are measured together.
@@ -381,18 +381,24 @@ void add_verifier_cases(std::vector<Case>& cases, std::vector<Comparison>& compa
 
 void print_time(double seconds) { std::printf(" %8.3f ms", seconds * 1e3); }
 
-// One sample of `c`: its processes one after another, their wall times
-// summed; an unexpected status or start counts as a failure. The first
-// sample keeps the first output.
-double take_sample(const Case& c, Samples& s, bool first) {
+// One sample of `c` into `s`: its processes one after another, their wall
+// times summed; an unexpected status or start counts as a failure.
+void take_sample(const Case& c, Samples& s) {
   double seconds = 0;
   for (std::size_t p = 0; p < c.processes; ++p) {
     Run result = run_once(c);
-    if (first && p == 0) s.first_output = result.output;
+    if (s.seconds.empty() && p == 0) s.first_output = result.output;
     if (result.status != 0 || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
     seconds += result.seconds;
   }
-  return seconds;
+  s.seconds.push_back(seconds);
+}
+
+// The rounds of `runs` that sample a case whose first sample took `cost`.
+std::size_t rounds_for(double cost, double budget, std::size_t runs) {
+  double wanted = std::ceil(budget / std::max(cost, 1e-9));
+  std::size_t rounds = wanted < static_cast<double>(runs) ? static_cast<std::size_t>(wanted) : runs;
+  return std::clamp(rounds, std::min(MIN_ROUNDS, runs), runs);
 }
 
 }  // namespace
@@ -445,23 +451,19 @@ int run(int argc, char** argv) {
   }
   std::erase_if(cases, [&](const Case& c) { return c.label != FLOOR && c.label.find(filter) == std::string::npos; });
 
-  std::printf("process latency: %zu rounds of %zu cases, costly cases in fewer (about %.0f s of samples, at least "
+  std::printf("process latency: %zu rounds of %zu cases, costly cases in fewer (about %g s of samples, at least "
               "%zu), load average %s\n",
               runs, cases.size(), budget, MIN_ROUNDS, loadavg().c_str());
   std::fflush(stdout);
   std::vector<Samples> samples(cases.size());
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    double wanted = std::ceil(budget / std::max(take_sample(cases[k], samples[k], true), 1e-9));
-    std::size_t rounds = wanted < static_cast<double>(runs) ? static_cast<std::size_t>(wanted) : runs;
-    samples[k].rounds = std::clamp(rounds, std::min(MIN_ROUNDS, runs), runs);
-  }
   for (std::size_t round = 0; round < runs; ++round) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
       std::size_t index = (k + round) % cases.size();
       Samples& s = samples[index];
       // Exactly s.rounds of the rounds qualify, evenly spaced, round 0 first.
-      if (round * s.rounds % runs >= s.rounds) continue;
-      s.seconds.push_back(take_sample(cases[index], s, false));
+      if (round > 0 && round * s.rounds % runs >= s.rounds) continue;
+      take_sample(cases[index], s);
+      if (round == 0) s.rounds = rounds_for(s.seconds.front(), budget, runs);
     }
   }
   for (Samples& s : samples) std::sort(s.seconds.begin(), s.seconds.end());
