@@ -55,7 +55,7 @@ function(quorvatrine_cookbook target)
       # The same object and the shared main, which runs the handler that
       # this symbol names.
       add_executable(cookbook_${name})
-      target_link_libraries(cookbook_${name} PRIVATE cookbook_recipe_${name} quorvatrine_cookbook_main talvene_quorvatrine)
+      target_link_libraries(cookbook_${name} PRIVATE cookbook_recipe_${name} quorvatrine_cookbook_main)
       target_link_options(cookbook_${name} PRIVATE "LINKER:--defsym=quorvatrine_recipe_standalone=quorvatrine_recipe_${name}")
       set_target_properties(cookbook_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/cookbook)
       add_test(NAME cookbook.${id}
