@@ -2,9 +2,7 @@
 // parse of a request of the largest size accepted, a matrix of rational
 // texts, and the rendering of an answer line of the same shape and size.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "json.hpp"
 #include "request.hpp"
 #include "response.hpp"
+#include "sha256_floor.hpp"
 
 namespace quorvatrine::native_bench {
 namespace {
@@ -104,22 +103,8 @@ void native_json_render(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
-void sha256_of(benchmark::State& state, const std::string& bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-  unsigned length = 0;
-  for (auto _ : state) {
-    if (EVP_Digest(bytes.data(), bytes.size(), hash.data(), &length, EVP_sha256(), nullptr) != 1) {
-      state.SkipWithError("SHA-256 failed");
-      return;
-    }
-    benchmark::DoNotOptimize(hash);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.counters["bytes"] = static_cast<double>(bytes.size());
-}
-
-void native_request_sha256(benchmark::State& state) { sha256_of(state, request()); }
-void native_answer_sha256(benchmark::State& state) { sha256_of(state, answer_line()); }
+void native_request_sha256(benchmark::State& state) { bench::sha256_of(state, request()); }
+void native_answer_sha256(benchmark::State& state) { bench::sha256_of(state, answer_line()); }
 
 BENCHMARK(native_json_parse);
 BENCHMARK(native_request_sha256);

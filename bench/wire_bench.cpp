@@ -4,13 +4,13 @@
 // canonical JSON (steps with rule names, premise indices and small rational
 // matrices) of at most 1 KiB, 64 KiB and 1 MiB.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <cstddef>
 #include <string>
 
 #include "lib.hpp"
+#include "sha256_floor.hpp"
 
 namespace quorvatrine::verifier::bench {
 namespace {
@@ -78,18 +78,7 @@ void wire_parse(benchmark::State& state) {
 }
 
 void sha256(benchmark::State& state) {
-  const std::string& bytes = fixture(static_cast<std::size_t>(state.range(0)));
-  std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-  unsigned length = 0;
-  for (auto _ : state) {
-    if (EVP_Digest(bytes.data(), bytes.size(), hash.data(), &length, EVP_sha256(), nullptr) != 1) {
-      state.SkipWithError("SHA-256 failed");
-      return;
-    }
-    benchmark::DoNotOptimize(hash);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  quorvatrine::bench::sha256_of(state, fixture(static_cast<std::size_t>(state.range(0))));
 }
 
 BENCHMARK(wire_parse)->Arg(1024)->Arg(65536)->Arg(1048576);
