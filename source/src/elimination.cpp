@@ -30,6 +30,7 @@ std::string EliminationError::message() const {
 namespace elimination {
 namespace {
 
+using fraction_free::Block;
 using fraction_free::ExactDivisor;
 using fraction_free::NARROW_BITS;
 using fraction_free::narrow_multiple;
@@ -120,6 +121,10 @@ Result<u128, EliminationError> checked_step(std::span<i128> a, std::size_t rows,
 // Afterwards the first `rank` rows are the pivot rows in echelon form. A
 // step whose block, pivot row and pivot column are all narrow (bounded by
 // the magnitudes the step before wrote) cannot overflow and runs unchecked.
+// A square symmetric matrix keeps its remaining block symmetric while every
+// pivot lies on the diagonal without a row exchange, and the narrow steps
+// then compute its upper triangle only and mirror it: the same values, as
+// (t, c) and (c, t) take the same products.
 Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows, std::size_t cols,
                                             std::span<std::size_t> row_order,
                                             std::span<std::size_t> pivot_columns) {
@@ -130,14 +135,17 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
   i128 previous = 1;
   u128 active = 0;
   for (i128 value : a.first(rows * cols)) active |= fraction_free::magnitude(value);
+  bool symmetric = rows == cols && fraction_free::is_symmetric_block<i128>(a, rows, 0);
   while (i < rows && j < cols) {
     std::size_t s = i;
     while (s < rows && a[s * cols + j] == 0) ++s;
     if (s == rows) {
+      symmetric = false;
       ++j;
       continue;
     }
     if (s != i) {
+      symmetric = false;
       for (std::size_t c = 0; c < cols; ++c) std::swap(a[i * cols + c], a[s * cols + c]);
       echelon.odd_swaps = !echelon.odd_swaps;
       if (tracking) std::swap(row_order[i], row_order[s]);
@@ -147,8 +155,9 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
     ExactDivisor divisor(previous);
     if (bit_length(active) <= NARROW_BITS) {
-      auto written =
-          fraction_free::narrow_step(fraction_free::IntegerCells{a.data(), cols}, rows, cols, i, j, divisor, active);
+      fraction_free::IntegerCells cells{a.data(), cols};
+      auto written = symmetric ? fraction_free::narrow_step<Block::Symmetric>(cells, rows, cols, i, j, divisor, active)
+                               : fraction_free::narrow_step(cells, rows, cols, i, j, divisor, active);
       if (!written) return invariant();
       active = *written;
     } else {
@@ -582,7 +591,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, false);
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, fraction_free::Factors::None);
   bool nonsingular =
       prefix.nonsingular ? *prefix.nonsingular : QUORVATRINE_TRY(minor_is_nonsingular(minor, r, prefix.column));
   if (!nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());

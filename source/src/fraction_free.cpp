@@ -118,7 +118,8 @@ struct Multipliers {
 }  // namespace
 
 GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
-                         bool factors) {
+                         Factors factors) {
+  const bool multipliers = factors == Factors::All;
   std::span<Rational128> entries = block.first(n * n);
   u128 scale = 1;
   u128 numerators = 0;
@@ -148,6 +149,9 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       for (std::size_t c = a; c < n; ++c) entries[j * n + c] = over(cells.get(j, c), previous, narrow_scale);
     }
   };
+  // A symmetric block stays so until a row exchange; its steps then compute
+  // the upper triangle and mirror it, which gives the same values.
+  bool symmetric = is_symmetric_block<Rational128>(entries, n, 0);
   i128 previous = 1;
   for (std::size_t a = 0; a < n; ++a) {
     std::size_t pivot = a;
@@ -157,6 +161,7 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       return {a, false};
     }
     if (pivot != a) {
+      symmetric = false;
       for (std::size_t c = 0; c < n; ++c) std::swap(entries[a * n + c], entries[pivot * n + c]);
       if (!permutation.empty()) std::swap(permutation[a], permutation[pivot]);
     }
@@ -169,11 +174,20 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       return {a, std::nullopt};
     }
     ExactDivisor divisor(previous);
-    std::optional<u128> written = factors ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
-                                          : narrow_step(cells, n, n, a, a, divisor, active);
+    std::optional<u128> written;
+    if (symmetric) {
+      written = multipliers ? narrow_step<Block::Symmetric>(cells, n, n, a, a, divisor, active, Multipliers{})
+                            : narrow_step<Block::Symmetric>(cells, n, n, a, a, divisor, active);
+    } else {
+      written = multipliers ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
+                            : narrow_step(cells, n, n, a, a, divisor, active);
+    }
     ensure(written.has_value(), "fraction-free update not divisible by the previous pivot");
-    if (factors) {
+    // Row a is finished: no later step reads it.
+    if (multipliers) {
       for (std::size_t c = a; c < n; ++c) entries[a * n + c] = over(cells.get(a, c), previous, narrow_scale);
+    } else if (factors == Factors::Pivots) {
+      entries[a * n + a] = over(lead, previous, narrow_scale);
     }
     active = *written;
     previous = lead;

@@ -254,6 +254,23 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
   return written | narrow_written;
 }
 
+// Whether the trailing block of the n x n row-major `block`, rows and
+// columns from `from` on, equals its transpose.
+template <class Entry>
+bool is_symmetric_block(std::span<const Entry> block, std::size_t n, std::size_t from) {
+  for (std::size_t i = from; i < n; ++i) {
+    for (std::size_t c = i + 1; c < n; ++c) {
+      if (block[i * n + c] != block[c * n + i]) return false;
+    }
+  }
+  return true;
+}
+
+// What a fraction-free run of Gaussian elimination on rationals writes of
+// the factors the rational steps would leave: nothing, only the pivots on
+// the diagonal, or every multiplier and finished row.
+enum class Factors : std::uint8_t { None, Pivots, All };
+
 // Where a fraction-free run of Gaussian elimination on rationals stopped:
 // decided (nonsingular or singular at `column`), or to be continued by the
 // checked rational steps from `column` on.
@@ -279,12 +296,14 @@ struct GaussPrefix {
 // denominators, a divisor of b(a, a)·p·S, so its checked values stay within
 // |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. With every b from
 // row and column a on below 2^63 and |b(a, a)·p·S| below 2^126 no rational
-// step can overflow, and the fraction-free step itself fits. With `factors`,
-// the multipliers b(j, a) / b(a, a) and the finished row b(a, c) / (p·S),
-// c ≥ a, are written as the rational steps write them. Where a column has
-// no pivot, or its bound fails, the rational steps' own state is left in
-// the rows and columns from it on.
+// step can overflow, and the fraction-free step itself fits. With
+// Factors::All, the multipliers b(j, a) / b(a, a) and the finished row
+// b(a, c) / (p·S), c ≥ a, are written as the rational steps write them;
+// with Factors::Pivots only the pivot b(a, a) / (p·S) of that row, the
+// other entries before the stopping column being left unspecified. Where a
+// column has no pivot, or its bound fails, the rational steps' own state is
+// left in the rows and columns from it on.
 GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
-                         bool factors);
+                         Factors factors);
 
 }  // namespace quorvatrine::fraction_free
