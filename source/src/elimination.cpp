@@ -54,7 +54,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
     i128 lcm = 1;
     for (std::size_t col = 0; col < cols; ++col) {
       i128 d = matrix.at(row, col).denominator();
-      if (d == 1 || d == lcm) continue;
+      if ((d == 1) | (d == lcm)) continue;
       u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
       if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
@@ -69,9 +69,21 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       const Rational128& entry = matrix.at(row, col);
       i128 d = entry.denominator();
       i128 value = entry.numerator();
-      if (d != lcm) {
+      // A denominator of L or 1 scales by 1 or L, told apart without a
+      // branch; a product of two 64-bit factors needs no check.
+      bool same = d == lcm;
+      if (same | (d == 1)) [[likely]] {
+        i128 scale = same ? 1 : lcm;
+        if (int128::fits_64(value) & int128::fits_64(scale)) [[likely]] {
+          value = fraction_free::narrow_product(value, scale);
+        } else {
+          auto scaled = int128::mul(value, scale);
+          if (!scaled) return capacity(EliminationStep::ClearedEntry);
+          value = *scaled;
+        }
+      } else {
         if (d == 0) return invariant();
-        auto scale = d == 1 ? std::optional<i128>(lcm) : fraction_free::exact_division(lcm, d);
+        auto scale = fraction_free::exact_division(lcm, d);
         if (!scale) return invariant();
         auto scaled = int128::mul(value, *scale);
         if (!scaled) return capacity(EliminationStep::ClearedEntry);
@@ -270,7 +282,8 @@ bool small(i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; }
 // denominators, when it and y's own numerator are narrow.
 std::optional<i128> scaled_coefficient(const Rational128& y, i128 coefficient_multiple) {
   if (!small(y.numerator())) return std::nullopt;
-  i128 scaled = y.numerator() * fraction_free::scale_of(coefficient_multiple, y.denominator());
+  i128 scaled =
+      fraction_free::narrow_product(y.numerator(), fraction_free::scale_of(coefficient_multiple, y.denominator()));
   if (!small(scaled)) return std::nullopt;
   return scaled;
 }
@@ -294,10 +307,12 @@ std::optional<i128> bounded_combination(const Rational128Matrix& matrix, const R
   for (std::size_t k = 0; k < r; ++k) {
     const Rational128& x = matrix.at(row, certificate.column_indices[k]);
     if (!small(x.numerator())) return std::nullopt;
-    i128 scaled_x = x.numerator() * fraction_free::scale_of(entry_multiple, x.denominator());
+    // Both factors are narrow, the scale being a divisor of a multiple below 2^63.
+    i128 scaled_x =
+        fraction_free::narrow_product(x.numerator(), fraction_free::scale_of(entry_multiple, x.denominator()));
     std::optional<i128> scaled_y = coefficient(k);
     if (!small(scaled_x) || !scaled_y || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
-    sum += scaled_x * *scaled_y;
+    sum += fraction_free::narrow_product(scaled_x, *scaled_y);
   }
   return sum;
 }

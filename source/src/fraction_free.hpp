@@ -47,17 +47,22 @@ inline i128 narrow_product(i128 a, i128 b) {
 // false when that would need more than NARROW_BITS. Common multiples of
 // denominators kept this narrow multiply below 2^126. Most denominators are
 // 1 or the multiple itself, which change nothing.
+// The two common cases are tested together: they alternate in no pattern a
+// branch could learn.
 bool widen_multiple(u128& multiple, i128 d);
 inline bool narrow_multiple(u128& multiple, i128 d) {
   auto divisor = static_cast<u128>(d);
-  return divisor == 1 || divisor == multiple || widen_multiple(multiple, d);
+  if ((divisor == 1) | (divisor == multiple)) [[likely]] return true;
+  return widen_multiple(multiple, d);
 }
 
 // The multiple over a positive denominator that divides it; most equal it
-// or are 1.
+// or are 1, which are told apart without a branch.
 i128 divided_multiple(i128 multiple, i128 d);
 inline i128 scale_of(i128 multiple, i128 d) {
-  return d == multiple ? 1 : d == 1 ? multiple : divided_multiple(multiple, d);
+  bool same = d == multiple;
+  if (same | (d == 1)) [[likely]] return same ? 1 : multiple;
+  return divided_multiple(multiple, d);
 }
 
 // Whether numerator / denominator (denominator nonzero, of either sign) is

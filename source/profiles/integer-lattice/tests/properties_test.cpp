@@ -343,6 +343,18 @@ TEST(LatticeProperties, ProductEntriesAgreeWithCheckedDotProducts) {
     for (i128& x : b) {
       x = !narrow ? edge_entry(engine) : wide_terms ? narrow_entry() : static_cast<i128>(engine() % 5) - 2;
     }
+    if (trial % 4 == 2) {
+      // Factors of k and m bits, nearly all of one sign and at their largest,
+      // whose bit lengths put the sums one bit either side of 64-bit sums.
+      const int k = 20 + static_cast<int>(engine() % 30);
+      const int m = 62 - k - int128::bit_length(inner) + static_cast<int>(engine() % 3);
+      auto largest = [&](int bits) {
+        const i128 top = (static_cast<i128>(1) << bits) - 1 - static_cast<i128>(engine() % 2);
+        return engine() % 8 == 0 ? -top : top;
+      };
+      for (i128& x : a) x = largest(k);
+      for (i128& x : b) x = largest(m);
+    }
     const IntegerMatrix left{a, rows, inner}, right{b, inner, cols};
     const MatrixProduct product(left, right);
     const BigMatrix exact = multiply(to_big(a, rows, inner), to_big(b, inner, cols), inner, cols);

@@ -67,7 +67,9 @@ MatrixProduct::MatrixProduct(const IntegerMatrix& left, const IntegerMatrix& rig
   // below 2^(a + b + bit_length(left.cols)).
   const int a = int128::max_bit_length(left.data);
   const int b = int128::max_bit_length(right.data);
-  cannot_overflow_ = a <= 63 && b <= 63 && a + b + int128::bit_length(left.cols) <= 127;
+  const int sum_bits = a + b + int128::bit_length(left.cols);
+  cannot_overflow_ = a <= 63 && b <= 63 && sum_bits <= 127;
+  narrow_sums_ = sum_bits <= 63;
 }
 
 LatticeResult<i128> MatrixProduct::entry(std::size_t i, std::size_t k) const {
@@ -75,6 +77,13 @@ LatticeResult<i128> MatrixProduct::entry(std::size_t i, std::size_t k) const {
   const std::size_t length = left_.cols;
   const i128* row = left_.data.data() + i * length;
   const i128* column = right_.data.data() + k;
+  if (narrow_sums_) {
+    std::int64_t sum = 0;
+    for (std::size_t j = 0; j < length; ++j) {
+      sum += static_cast<std::int64_t>(row[j]) * static_cast<std::int64_t>(column[j * right_.cols]);
+    }
+    return sum;
+  }
   // Zero terms add nothing, so every term is added without a branch.
   i128 sum = 0;
   for (std::size_t j = 0; j < length; ++j) {

@@ -87,6 +87,8 @@ class MatrixProduct {
   IntegerMatrix left_;
   IntegerMatrix right_;
   bool cannot_overflow_ = false;
+  // Every partial sum is below 2^63 as well, so the sums run in 64 bits.
+  bool narrow_sums_ = false;
 };
 
 // Whether left * right is the identity, entry by entry in row-major order;
