@@ -70,12 +70,15 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       i128 d = entry.denominator();
       i128 value = entry.numerator();
       // A denominator of L or 1 scales by 1 or L, told apart without a
-      // branch; a product of two 64-bit factors needs no check.
+      // branch; a product of two 64-bit factors needs no check. Each path
+      // stores its own value: one merged from both would be assembled in
+      // memory and read back at once, which stalls.
       bool same = d == lcm;
       if (same | (d == 1)) [[likely]] {
         i128 scale = same ? 1 : lcm;
         if (int128::fits_64(value) & int128::fits_64(scale)) [[likely]] {
-          value = fraction_free::narrow_product(value, scale);
+          cleared[row * cols + col] = fraction_free::narrow_product(value, scale);
+          continue;
         } else {
           auto scaled = int128::mul(value, scale);
           if (!scaled) return capacity(EliminationStep::ClearedEntry);

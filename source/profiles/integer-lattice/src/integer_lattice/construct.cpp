@@ -27,20 +27,18 @@ Lines lines_of(std::span<i128> matrix, std::size_t rows, std::size_t cols, Opera
 // target := target - multiplier * source, or + when `add`. A zero source
 // entry leaves its target as it is. When the multiplier and both entries fit
 // 64 bits the product is at most 2^126 in magnitude and the result below
-// 2^127, so neither needs a check; any other entry is checked. The narrow
-// case is taken without first testing for a zero source, whose product
-// changes nothing: the lines are sparse in no pattern a branch could learn.
+// 2^127, so neither needs a check; any other entry is checked.
 LatticeResult<void> combine(const Lines& lines, std::size_t target, std::size_t source, i128 multiplier, bool add) {
   const bool narrow_multiplier = int128::fits_64(multiplier);
   for (std::size_t i = 0; i < lines.length; ++i) {
     const i128 s = lines.at(source, i);
+    if (s == 0) continue;
     i128& t = lines.at(target, i);
-    if (narrow_multiplier && int128::fits_64(s) && int128::fits_64(t)) [[likely]] {
+    if (narrow_multiplier && int128::fits_64(s) && int128::fits_64(t)) {
       const i128 product = static_cast<i128>(static_cast<std::int64_t>(multiplier)) * static_cast<std::int64_t>(s);
       t = add ? t + product : t - product;
       continue;
     }
-    if (s == 0) continue;
     auto product = int128::mul(multiplier, s);
     if (!product) return fail(LatticeError::Capacity);
     auto next = add ? int128::add(t, *product) : int128::sub(t, *product);

@@ -78,11 +78,20 @@ LatticeResult<i128> MatrixProduct::entry(std::size_t i, std::size_t k) const {
   const i128* row = left_.data.data() + i * length;
   const i128* column = right_.data.data() + k;
   if (narrow_sums_) {
-    std::int64_t sum = 0;
-    for (std::size_t j = 0; j < length; ++j) {
-      sum += static_cast<std::int64_t>(row[j]) * static_cast<std::int64_t>(column[j * right_.cols]);
+    // Four running sums, each of a subset of the terms and so below 2^63
+    // too, keep the additions from waiting on one another; their total is
+    // the same exact sum.
+    const std::size_t stride = right_.cols;
+    auto term = [&](std::size_t j) {
+      return static_cast<std::int64_t>(row[j]) * static_cast<std::int64_t>(column[j * stride]);
+    };
+    std::int64_t sums[4] = {0, 0, 0, 0};
+    std::size_t j = 0;
+    for (; j + 4 <= length; j += 4) {
+      for (std::size_t lane = 0; lane < 4; ++lane) sums[lane] += term(j + lane);
     }
-    return sum;
+    for (; j < length; ++j) sums[0] += term(j);
+    return static_cast<i128>(sums[0]) + sums[1] + sums[2] + sums[3];
   }
   // Zero terms add nothing, so every term is added without a branch.
   i128 sum = 0;
