@@ -76,7 +76,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       bool same = d == lcm;
       if (same | (d == 1)) [[likely]] {
         i128 scale = same ? 1 : lcm;
-        if (int128::fits_64(value) & int128::fits_64(scale)) [[likely]] {
+        if (int128::fits_64(value) && int128::fits_64(scale)) [[likely]] {
           cleared[row * cols + col] = fraction_free::narrow_product(value, scale);
           continue;
         } else {

@@ -136,7 +136,10 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   if (narrow_scale != 1) {
     active = 0;
     for (Rational128& value : entries) {
-      i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
+      i128 scale = scale_of(narrow_scale, value.denominator());
+      // Most numerators fit 64 bits, and their products one multiplication.
+      i128 scaled = int128::fits_64(value.numerator()) ? narrow_product(value.numerator(), scale)
+                                                       : value.numerator() * scale;
       value = Rational128::from_integer(scaled);
       active |= magnitude(scaled);
     }
