@@ -138,8 +138,10 @@ Result<u128, EliminationError> checked_step(std::span<i128> a, std::size_t rows,
 // the magnitudes the step before wrote) cannot overflow and runs unchecked.
 // A square symmetric matrix keeps its remaining block symmetric while every
 // pivot lies on the diagonal without a row exchange, and the narrow steps
-// then compute its upper triangle only and mirror it: the same values, as
-// (t, c) and (c, t) take the same products.
+// then compute its upper triangle only: the same values, as (t, c) and
+// (c, t) take the same products. The lower triangle of the remaining block
+// is copied from the upper one only when something is to read it: a zero on
+// the diagonal, which ends the symmetric run, or a checked step.
 Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows, std::size_t cols,
                                             std::span<std::size_t> row_order,
                                             std::span<std::size_t> pivot_columns) {
@@ -151,7 +153,15 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
   u128 active = 0;
   for (i128 value : a.first(rows * cols)) active |= fraction_free::magnitude(value);
   bool symmetric = rows == cols && fraction_free::is_symmetric_block<i128>(a, rows, 0);
+  fraction_free::IntegerCells cells{a.data(), cols};
+  // Whether the lower triangle of the remaining block lags its upper one.
+  bool stale = false;
+  auto refresh = [&] {
+    if (stale) fraction_free::mirror_upper(cells, rows, i);
+    stale = false;
+  };
   while (i < rows && j < cols) {
+    if (a[i * cols + j] == 0) refresh();
     std::size_t s = i;
     while (s < rows && a[s * cols + j] == 0) ++s;
     if (s == rows) {
@@ -170,12 +180,13 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
     ExactDivisor divisor(previous);
     if (bit_length(active) <= NARROW_BITS) {
-      fraction_free::IntegerCells cells{a.data(), cols};
-      auto written = symmetric ? fraction_free::narrow_step<Block::Symmetric>(cells, rows, cols, i, j, divisor, active)
+      auto written = symmetric ? fraction_free::narrow_step<Block::Upper>(cells, rows, cols, i, j, divisor, active)
                                : fraction_free::narrow_step(cells, rows, cols, i, j, divisor, active);
       if (!written) return invariant();
       active = *written;
+      stale = symmetric;
     } else {
+      refresh();
       active = QUORVATRINE_TRY(checked_step(a, rows, cols, i, j, previous, divisor));
     }
     previous = pivot;
@@ -183,6 +194,7 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ++i;
     ++j;
   }
+  refresh();
   echelon.last_pivot = previous;
   return echelon;
 }

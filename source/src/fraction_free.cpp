@@ -146,17 +146,26 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   }
 
   RationalCells cells{entries.data(), n};
+  // A symmetric block stays so until a row exchange; its steps then compute
+  // the upper triangle alone, which gives the same values, and the lower
+  // triangle of the remaining block is copied from it only when something
+  // is to read it.
+  bool symmetric = is_symmetric_block<Rational128>(entries, n, 0);
+  bool stale = false;
+  auto refresh = [&](std::size_t a) {
+    if (stale) mirror_upper(cells, n, a);
+    stale = false;
+  };
   // The rational steps' state b(j, c) / (p·S) on the rows and columns from a on.
   auto hand_over = [&](std::size_t a, i128 previous) {
+    refresh(a);
     for (std::size_t j = a; j < n; ++j) {
       for (std::size_t c = a; c < n; ++c) entries[j * n + c] = over(cells.get(j, c), previous, narrow_scale);
     }
   };
-  // A symmetric block stays so until a row exchange; its steps then compute
-  // the upper triangle and mirror it, which gives the same values.
-  bool symmetric = is_symmetric_block<Rational128>(entries, n, 0);
   i128 previous = 1;
   for (std::size_t a = 0; a < n; ++a) {
+    if (cells.get(a, a) == 0) refresh(a);
     std::size_t pivot = a;
     while (pivot < n && cells.get(pivot, a) == 0) ++pivot;
     if (pivot == n) {
@@ -179,8 +188,9 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
     ExactDivisor divisor(previous);
     std::optional<u128> written;
     if (symmetric) {
-      written = multipliers ? narrow_step<Block::Symmetric>(cells, n, n, a, a, divisor, active, Multipliers{})
-                            : narrow_step<Block::Symmetric>(cells, n, n, a, a, divisor, active);
+      written = multipliers ? narrow_step<Block::Upper>(cells, n, n, a, a, divisor, active, Multipliers{})
+                            : narrow_step<Block::Upper>(cells, n, n, a, a, divisor, active);
+      stale = true;
     } else {
       written = multipliers ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
                             : narrow_step(cells, n, n, a, a, divisor, active);

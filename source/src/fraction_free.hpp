@@ -171,8 +171,20 @@ struct ZeroColumn {
 
 // The shape of a step: the whole block below and right of the pivot, or,
 // for a symmetric matrix with the pivot on the diagonal, its upper triangle
-// mirrored to the lower one.
-enum class Block : std::uint8_t { Full, Symmetric };
+// mirrored to the lower one, or that upper triangle alone. An Upper step
+// reads each row's lead from the pivot row, its mirror, and leaves the
+// strictly lower triangle of the remaining block as it was: the caller
+// brings it up to date with mirror_upper before anything reads it.
+enum class Block : std::uint8_t { Full, Symmetric, Upper };
+
+// Copies the upper triangle of the block from row and column `from` on to
+// its lower triangle, for cells of an n x n matrix.
+template <class Cells>
+void mirror_upper(const Cells& cells, std::size_t n, std::size_t from) {
+  for (std::size_t i = from; i < n; ++i) {
+    for (std::size_t c = i + 1; c < n; ++c) cells.data[c * cells.stride + i] = cells.data[i * cells.stride + c];
+  }
+}
 
 // The unchecked step on the rows below `row` and the columns right of `col`
 // of a matrix with `rows` rows and `cols` columns, the pivot at (row, col);
@@ -225,8 +237,8 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
   auto small_pivot = static_cast<std::int64_t>(pivot);
   for (std::size_t t = row + 1; t < rows; ++t) {
     Entry* const target = data + t * stride;
-    i128 lead = Cells::read(target[col]);
-    std::size_t first = Shape == Block::Symmetric ? t : col + 1;
+    i128 lead = Cells::read(Shape == Block::Upper ? pivot_row[t] : target[col]);
+    std::size_t first = Shape == Block::Full ? col + 1 : t;
     if (small) {
       auto small_lead = static_cast<std::int64_t>(lead);
       for (std::size_t c = first; c < cols; ++c) {
