@@ -54,7 +54,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
     i128 lcm = 1;
     for (std::size_t col = 0; col < cols; ++col) {
       i128 d = matrix.at(row, col).denominator();
-      if ((d == 1) | (d == lcm)) continue;
+      if (fraction_free::common_denominator(static_cast<u128>(d), static_cast<u128>(lcm)).common) continue;
       u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
       if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
@@ -69,13 +69,14 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       const Rational128& entry = matrix.at(row, col);
       i128 d = entry.denominator();
       i128 value = entry.numerator();
-      // A denominator of L or 1 scales by 1 or L, told apart without a
-      // branch; a product of two 64-bit factors needs no check. Each path
-      // stores its own value: one merged from both would be assembled in
-      // memory and read back at once, which stalls.
-      bool same = d == lcm;
-      if (same | (d == 1)) [[likely]] {
-        i128 scale = same ? 1 : lcm;
+      // A denominator of L or 1 scales by 1 or L; a product of two 64-bit
+      // factors needs no check. Each path stores its own value: one merged
+      // from both would be assembled in memory and read back at once, which
+      // stalls.
+      fraction_free::CommonDenominator kind =
+          fraction_free::common_denominator(static_cast<u128>(d), static_cast<u128>(lcm));
+      if (kind.common) [[likely]] {
+        i128 scale = kind.equals_multiple ? 1 : lcm;
         if (int128::fits_64(value) && int128::fits_64(scale)) [[likely]] {
           cleared[row * cols + col] = fraction_free::narrow_product(value, scale);
           continue;

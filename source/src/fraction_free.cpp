@@ -135,11 +135,19 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   u128 active = numerators;
   if (narrow_scale != 1) {
     active = 0;
+    const auto narrow_factor = static_cast<std::int64_t>(narrow_scale);
     for (Rational128& value : entries) {
-      i128 scale = scale_of(narrow_scale, value.denominator());
-      // Most numerators fit 64 bits, and their products one multiplication.
-      i128 scaled = int128::fits_64(value.numerator()) ? narrow_product(value.numerator(), scale)
-                                                       : value.numerator() * scale;
+      // Most entries have a 64-bit numerator over 1 or over S, whose scaled
+      // value is one 64-bit product, the factor chosen without a branch.
+      CommonDenominator kind = common_denominator(static_cast<u128>(value.denominator()), scale);
+      if (kind.common && int128::fits_64(value.numerator())) [[likely]] {
+        std::int64_t factor = kind.equals_multiple ? 1 : narrow_factor;
+        i128 scaled = narrow_product(value.numerator(), factor);
+        value = Rational128::from_integer(scaled);
+        active |= magnitude(scaled);
+        continue;
+      }
+      i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
       value = Rational128::from_integer(scaled);
       active |= magnitude(scaled);
     }

@@ -43,25 +43,38 @@ inline i128 narrow_product(i128 a, i128 b) {
   return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
 }
 
+// Whether the denominator d is 1 or `multiple`, the two cases that change
+// nothing, and which of them: they come in no pattern a branch could learn,
+// so both are decided by one comparison of 64-bit words.
+struct CommonDenominator {
+  bool common;
+  bool equals_multiple;
+};
+inline CommonDenominator common_denominator(u128 d, u128 multiple) {
+  auto low = static_cast<std::uint64_t>(d);
+  auto high = static_cast<std::uint64_t>(d >> 64);
+  std::uint64_t from_one = (low ^ 1) | high;
+  std::uint64_t from_multiple =
+      (low ^ static_cast<std::uint64_t>(multiple)) | (high ^ static_cast<std::uint64_t>(multiple >> 64));
+  return {(from_one < from_multiple ? from_one : from_multiple) == 0, from_multiple == 0};
+}
+
 // Makes `multiple` the least common multiple of itself and the positive d;
 // false when that would need more than NARROW_BITS. Common multiples of
 // denominators kept this narrow multiply below 2^126. Most denominators are
 // 1 or the multiple itself, which change nothing.
-// The two common cases are tested together: they alternate in no pattern a
-// branch could learn.
 bool widen_multiple(u128& multiple, i128 d);
 inline bool narrow_multiple(u128& multiple, i128 d) {
-  auto divisor = static_cast<u128>(d);
-  if ((divisor == 1) | (divisor == multiple)) [[likely]] return true;
+  if (common_denominator(static_cast<u128>(d), multiple).common) [[likely]] return true;
   return widen_multiple(multiple, d);
 }
 
 // The multiple over a positive denominator that divides it; most equal it
-// or are 1, which are told apart without a branch.
+// or are 1.
 i128 divided_multiple(i128 multiple, i128 d);
 inline i128 scale_of(i128 multiple, i128 d) {
-  bool same = d == multiple;
-  if (same | (d == 1)) [[likely]] return same ? 1 : multiple;
+  CommonDenominator kind = common_denominator(static_cast<u128>(d), static_cast<u128>(multiple));
+  if (kind.common) [[likely]] return kind.equals_multiple ? 1 : multiple;
   return divided_multiple(multiple, d);
 }
 
