@@ -2,15 +2,21 @@
 // with its request written to a standard-input pipe beforehand and its
 // standard output read to the end, as a host that starts one process per
 // request sees it. A sample of a case is one process, or several run one
-// after another. Every case takes one sample per round, rounds alternate
-// over all cases (in an order rotated each round), and each figure is a
-// median or 90th percentile over the rounds; the comparisons divide the
-// figures of two cases measured in the same rounds, most of them by the
-// static floor program's.
+// after another. Rounds alternate over all cases (in an order rotated each
+// round); a cheap case takes one sample in every round, a costly one in
+// fewer rounds spread evenly over all of them, so that every case spends
+// about the same time sampling and the slowest ones do not set the length of
+// the run. Each figure is a median or 90th percentile over a case's samples;
+// the comparisons divide the figures of two cases sampled over the same
+// rounds, most of them by the static floor program's.
 //
-//   process_bench [--runs N] [--filter TEXT] [--dynamic-native PATH]
-//                 [--dynamic-verifier PATH]
+//   process_bench [--runs N] [--budget SECONDS] [--filter TEXT]
+//                 [--dynamic-native PATH] [--dynamic-verifier PATH]
 //
+// --runs is the number of rounds (the samples of a cheap case), --budget the
+// sampling time that sets a costly case's share of them from its sample in
+// the first round, which every case takes: rounds = budget / cost, at least
+// MIN_ROUNDS.
 // --dynamic-* add the same cases for another build of a program (the
 // dynamically linked one) so that both link choices are measured together.
 // --filter keeps the cases whose label contains TEXT, and the floor.
@@ -57,10 +63,15 @@ struct Comparison {
 
 // What the rounds measured of one case.
 struct Samples {
+  std::size_t rounds = 0;  // the rounds that take a sample of the case
   std::vector<double> seconds;
   std::string first_output;
   std::size_t failures = 0;
 };
+
+// The fewest samples of a case however costly it is, enough for a stable
+// 90th percentile.
+constexpr std::size_t MIN_ROUNDS = 30;
 
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "process_bench: %s: %s\n", what, std::strerror(errno));
@@ -266,7 +277,7 @@ std::string arbitrary_arithmetic_request() {
 std::string bank_request(const char* operation) {
   std::string models, laws;
   for (int i = 0; i < 1024; ++i) {
-    std::string name = "s" + std::to_string(1000 + i);
+    const std::string name = 's' + std::to_string(1000 + i);
     models += (i == 0 ? "\"" : ",\"") + name +
               R"(":{"matrix":[["1","1"],["1","0"]],"output":["1","0"],"initial":["1","0"]})";
     laws += (i == 0 ? "\"" : ",\"") + name + R"(":["-1","-1","1"])";
@@ -370,10 +381,31 @@ void add_verifier_cases(std::vector<Case>& cases, std::vector<Comparison>& compa
 
 void print_time(double seconds) { std::printf(" %8.3f ms", seconds * 1e3); }
 
+// One sample of `c` into `s`: its processes one after another, their wall
+// times summed; an unexpected status or start counts as a failure.
+void take_sample(const Case& c, Samples& s) {
+  double seconds = 0;
+  for (std::size_t p = 0; p < c.processes; ++p) {
+    Run result = run_once(c);
+    if (s.seconds.empty() && p == 0) s.first_output = result.output;
+    if (result.status != 0 || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
+    seconds += result.seconds;
+  }
+  s.seconds.push_back(seconds);
+}
+
+// The rounds of `runs` that sample a case whose first sample took `cost`.
+std::size_t rounds_for(double cost, double budget, std::size_t runs) {
+  double wanted = std::ceil(budget / std::max(cost, 1e-9));
+  std::size_t rounds = wanted < static_cast<double>(runs) ? static_cast<std::size_t>(wanted) : runs;
+  return std::clamp(rounds, std::min(MIN_ROUNDS, runs), runs);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   std::size_t runs = 300;
+  double budget = 8;
   std::string filter;
   std::optional<std::string> dynamic_native, dynamic_verifier;
   for (int i = 1; i < argc; ++i) {
@@ -385,6 +417,8 @@ int run(int argc, char** argv) {
     std::string value = argv[++i];
     if (flag == "--runs") {
       runs = std::stoul(value);
+    } else if (flag == "--budget") {
+      budget = std::stod(value);
     } else if (flag == "--filter") {
       filter = value;
     } else if (flag == "--dynamic-native") {
@@ -395,6 +429,11 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "process_bench: unknown flag %s\n", flag.c_str());
       return 2;
     }
+  }
+
+  if (runs == 0 || !(budget > 0)) {
+    std::fprintf(stderr, "process_bench: --runs and --budget must be positive\n");
+    return 2;
   }
 
   std::vector<Case> cases;
@@ -412,33 +451,30 @@ int run(int argc, char** argv) {
   }
   std::erase_if(cases, [&](const Case& c) { return c.label != FLOOR && c.label.find(filter) == std::string::npos; });
 
-  std::printf("process latency: %zu rounds of %zu cases, load average %s\n", runs, cases.size(), loadavg().c_str());
+  std::printf("process latency: %zu rounds of %zu cases, costly cases in fewer (about %g s of samples, at least "
+              "%zu), load average %s\n",
+              runs, cases.size(), budget, MIN_ROUNDS, loadavg().c_str());
   std::fflush(stdout);
   std::vector<Samples> samples(cases.size());
   for (std::size_t round = 0; round < runs; ++round) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
       std::size_t index = (k + round) % cases.size();
-      const Case& c = cases[index];
       Samples& s = samples[index];
-      double seconds = 0;
-      for (std::size_t p = 0; p < c.processes; ++p) {
-        Run result = run_once(c);
-        if (round == 0 && p == 0) s.first_output = result.output;
-        if (result.status != 0 || result.output.rfind(c.expected_prefix, 0) != 0) ++s.failures;
-        seconds += result.seconds;
-      }
-      s.seconds.push_back(seconds);
+      // Exactly s.rounds of the rounds qualify, evenly spaced, round 0 first.
+      if (round > 0 && round * s.rounds % runs >= s.rounds) continue;
+      take_sample(cases[index], s);
+      if (round == 0) s.rounds = rounds_for(s.seconds.front(), budget, runs);
     }
   }
   for (Samples& s : samples) std::sort(s.seconds.begin(), s.seconds.end());
   std::printf("load average after: %s\n\n", loadavg().c_str());
 
-  std::printf("%-44s %11s %11s\n", "case (one sample)", "median", "p90");
+  std::printf("%-44s %11s %11s %7s\n", "case (one sample)", "median", "p90", "samples");
   for (std::size_t k = 0; k < cases.size(); ++k) {
     std::printf("%-44.44s", cases[k].label.c_str());
     print_time(percentile(samples[k].seconds, 0.5));
     print_time(percentile(samples[k].seconds, 0.9));
-    std::printf("\n");
+    std::printf(" %7zu\n", samples[k].seconds.size());
   }
 
   auto find = [&](const std::string& label) -> const Samples* {

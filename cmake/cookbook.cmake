@@ -16,18 +16,25 @@
 #   NN-<id>.expected  the exact text the program prints.
 #
 # quorvatrine_cookbook(<target>) then adds to <target>:
-# - every recipe program compiled as a handler body;
+# - every recipe program, compiled once into its own object (target
+#   cookbook_recipe_<id with "_">) that holds its handler;
 # - the generated source unit cookbook.cpp: the table of records in file
 #   order and the handler cookbook::<id with "_"> of each recipe, which runs
 #   the body and keeps its printed text (native/cookbook/generate.cmake);
-# and, with tests, builds every program once more as a standalone program,
-# run by the CTest case cookbook.<id>, which compares its standard output
-# with NN-<id>.expected byte for byte; e2e.native.cookbook_list runs the
-# native program's list answer against one written from the marker lines.
+# and, with tests, links every recipe's object once more with the shared
+# main of native/cookbook/standalone_main.cpp into a standalone program, run
+# by the CTest case cookbook.<id>, which compares its standard output with
+# NN-<id>.expected byte for byte; e2e.native.cookbook_list runs the native
+# program's list answer against one written from the marker lines.
 function(quorvatrine_cookbook target)
   set(root ${PROJECT_SOURCE_DIR}/native/cookbook)
   file(GLOB programs CONFIGURE_DEPENDS ${root}/recipes/*.cpp)
   list(SORT programs)
+  if(QUORVATRINE_TESTS)
+    add_library(quorvatrine_cookbook_main OBJECT ${root}/standalone_main.cpp)
+    target_include_directories(quorvatrine_cookbook_main PRIVATE ${root})
+    target_link_libraries(quorvatrine_cookbook_main PRIVATE talvene_quorvatrine)
+  endif()
   set(expected_files)
   foreach(program IN LISTS programs)
     string(REGEX REPLACE "\\.cpp$" ".expected" expected ${program})
@@ -35,11 +42,27 @@ function(quorvatrine_cookbook target)
       message(FATAL_ERROR "cookbook: ${program} has no ${expected}")
     endif()
     list(APPEND expected_files ${expected})
-  endforeach()
+    get_filename_component(stem ${program} NAME_WE)
+    string(REGEX REPLACE "^[0-9]+-" "" id ${stem})
+    string(REPLACE "-" "_" name ${id})
 
-  add_library(quorvatrine_cookbook_programs OBJECT ${programs})
-  target_include_directories(quorvatrine_cookbook_programs PUBLIC ${root})
-  target_link_libraries(quorvatrine_cookbook_programs PUBLIC talvene_quorvatrine)
+    add_library(cookbook_recipe_${name} OBJECT ${program})
+    target_include_directories(cookbook_recipe_${name} PUBLIC ${root})
+    target_link_libraries(cookbook_recipe_${name} PUBLIC talvene_quorvatrine)
+    target_link_libraries(${target} PUBLIC cookbook_recipe_${name})
+
+    if(QUORVATRINE_TESTS)
+      # The same object and the shared main, which runs the handler that
+      # this symbol names.
+      add_executable(cookbook_${name})
+      target_link_libraries(cookbook_${name} PRIVATE cookbook_recipe_${name} quorvatrine_cookbook_main)
+      target_link_options(cookbook_${name} PRIVATE "LINKER:--defsym=quorvatrine_recipe_standalone=quorvatrine_recipe_${name}")
+      set_target_properties(cookbook_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/cookbook)
+      add_test(NAME cookbook.${id}
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:cookbook_${name}> -DEXPECTED=${expected}
+                       -P ${root}/compare_output.cmake)
+    endif()
+  endforeach()
 
   set(script ${root}/generate.cmake)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/cookbook.cpp)
@@ -53,24 +76,9 @@ function(quorvatrine_cookbook target)
     COMMENT "Generating the recipe cookbook"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
-  target_link_libraries(${target} PUBLIC quorvatrine_cookbook_programs)
 
   if(QUORVATRINE_TESTS)
     add_test(NAME e2e.native.cookbook_list
              COMMAND e2e_runner --program quorvatrine-mcp-native=$<TARGET_FILE:quorvatrine-mcp-native> ${list_cases})
-    foreach(program IN LISTS programs)
-      get_filename_component(stem ${program} NAME_WE)
-      string(REGEX REPLACE "^[0-9]+-" "" id ${stem})
-      string(REPLACE "-" "_" name ${id})
-      string(REGEX REPLACE "\\.cpp$" ".expected" expected ${program})
-      add_executable(cookbook_${name} ${program})
-      target_compile_definitions(cookbook_${name} PRIVATE QUORVATRINE_RECIPE_STANDALONE)
-      target_include_directories(cookbook_${name} PRIVATE ${root})
-      target_link_libraries(cookbook_${name} PRIVATE talvene_quorvatrine)
-      set_target_properties(cookbook_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/cookbook)
-      add_test(NAME cookbook.${id}
-               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:cookbook_${name}> -DEXPECTED=${expected}
-                       -P ${root}/compare_output.cmake)
-    endforeach()
   endif()
 endfunction()

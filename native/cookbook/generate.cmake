@@ -76,7 +76,7 @@ foreach(program IN LISTS programs)
   # Each array ends in a zero byte that the view leaves out.
   string(APPEND arrays "const unsigned char source_${index}[] = {${source_items}0x00};\n")
   string(APPEND arrays "const unsigned char expected_${index}[] = {${expected_items}0x00};\n")
-  string(APPEND declarations "std::optional<std::string> ${name}(Output& out);\n")
+  string(APPEND declarations "QUORVATRINE_RECIPE_HANDLER(${name});\n")
   string(APPEND handlers
 "HandlerResult ${name}() {
   Output out;

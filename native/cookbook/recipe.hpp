@@ -8,9 +8,11 @@
 //     return {};
 //   }
 //
-// and built twice: as a standalone program (QUORVATRINE_RECIPE_STANDALONE
-// defined), whose main() writes the printed text to standard output, and as
-// the body of the native program's cookbook handler, which keeps the text.
+// and compiled once, into the handler programs::first_calculation. The native
+// program's cookbook keeps the text that handler prints; the standalone
+// program links the same object with the shared main of standalone_main.cpp,
+// which writes the text to standard output.
+//
 // The steps answer Result<void, ErrorType>: a failure they propagate ends the
 // run with the failure's message and drops what was printed. A check that
 // does not hold throws InternalFault: the native worker answers "Native
@@ -19,7 +21,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <span>
@@ -157,39 +158,21 @@ std::optional<std::string> run_steps(Output& out, Result<void, E> (*steps)(Outpu
   return std::string(done.error().message());
 }
 
-// main() of a standalone recipe program: the printed text on standard
-// output and status 0, or the failure on standard error and status 1.
-template <class E>
-int run_standalone(Result<void, E> (*steps)(Output&)) {
-  try {
-    Output out;
-    if (std::optional<std::string> failure = run_steps(out, steps)) {
-      std::fprintf(stderr, "%s\n", failure->c_str());
-      return 1;
-    }
-    const std::string& text = out.text();
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
-  } catch (const std::exception& fault) {
-    std::fprintf(stderr, "%s\n", fault.what());
-    return 1;
-  }
-}
-
 }  // namespace quorvatrine::cookbook
 
-#ifdef QUORVATRINE_RECIPE_STANDALONE
-#define QUORVATRINE_RECIPE_ENTRY(name) \
-  int main() { return ::quorvatrine::cookbook::run_standalone(&name##_steps); }
-#else
-#define QUORVATRINE_RECIPE_ENTRY(name)                                           \
-  namespace quorvatrine::cookbook::programs {                                    \
-  std::optional<std::string> name(Output& out) { return run_steps(out, &name##_steps); } \
-  }
-#endif
+// Declares the handler of recipe `name`: it runs the steps into `out` and
+// answers nothing, or the message of the failure they propagated. Its symbol
+// is the plain quorvatrine_recipe_<name>, so that the link of a standalone
+// program can bind the shared main to it by name.
+#define QUORVATRINE_RECIPE_HANDLER(name) \
+  std::optional<std::string> name(::quorvatrine::cookbook::Output& out) asm("quorvatrine_recipe_" #name)
 
 // QUORVATRINE_RECIPE(name, ErrorType) { steps }: the recipe's steps, with
 // `out` the Output they print to; see the top of this file.
-#define QUORVATRINE_RECIPE(name, ErrorType)                                                    \
+#define QUORVATRINE_RECIPE(name, ErrorType)                                                        \
   static ::quorvatrine::Result<void, ErrorType> name##_steps(::quorvatrine::cookbook::Output& out); \
-  QUORVATRINE_RECIPE_ENTRY(name)                                                               \
+  namespace quorvatrine::cookbook::programs {                                                      \
+  QUORVATRINE_RECIPE_HANDLER(name);                                                                \
+  std::optional<std::string> name(Output& out) { return run_steps(out, &name##_steps); }           \
+  }                                                                                                \
   static ::quorvatrine::Result<void, ErrorType> name##_steps(::quorvatrine::cookbook::Output& out)

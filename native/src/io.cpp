@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace quorvatrine::io {
 namespace {
@@ -30,37 +29,32 @@ void debug_write(debug::Writer& out, const OsError& error) {
              debug::field("description", debug::Quoted{error.description()}));
 }
 
-Result<std::string, OsError> read_bounded(int fd, std::size_t limit) {
-  if (!is_open(fd)) return std::string();
-  // The buffer is not zero-filled first: only the pages the input reaches
-  // are ever touched.
-  std::string bytes;
-  std::optional<OsError> failure;
-  bytes.resize_and_overwrite(limit, [&](char* data, std::size_t) {
-    std::size_t used = 0;
-    while (used < limit) {
-      ssize_t got = read(fd, data + used, limit - used);
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        failure = OsError(errno);
-        break;
-      }
-      used += static_cast<std::size_t>(got);
+// A descriptor is only asked whether it is open when it has refused a
+// transfer, which saves a system call on every run that has both streams.
+Result<std::string_view, OsError> read_bounded(int fd, std::span<char> storage) {
+  std::size_t used = 0;
+  while (used < storage.size()) {
+    ssize_t got = read(fd, storage.data() + used, storage.size() - used);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      if (code == EBADF && !is_open(fd)) break;
+      return fail(OsError(code));
     }
-    return used;
-  });
-  if (failure) return fail(*failure);
-  return bytes;
+    used += static_cast<std::size_t>(got);
+  }
+  return std::string_view(storage.data(), used);
 }
 
 Result<void, OsError> write_all(int fd, std::string_view bytes) {
-  if (!is_open(fd)) return {};
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      return fail(OsError(errno));
+      int code = errno;
+      if (code == EBADF && !is_open(fd)) return {};
+      return fail(OsError(code));
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,10 @@ class OsError {
 // Os { code: 32, description: "Broken pipe" }
 void debug_write(debug::Writer& out, const OsError& error);
 
-// Reads `fd` to its end, but never more than `limit` bytes; interrupted
-// reads are retried.
-Result<std::string, OsError> read_bounded(int fd, std::size_t limit);
+// Reads `fd` into `storage` until its end or until `storage` is full, and
+// answers the bytes read, the start of `storage`; interrupted reads are
+// retried.
+Result<std::string_view, OsError> read_bounded(int fd, std::span<char> storage);
 
 // Writes all of `bytes` to `fd`, continuing after partial and interrupted
 // writes.

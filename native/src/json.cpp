@@ -1,6 +1,8 @@
 #include "json.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace quorvatrine::json {
@@ -82,8 +84,101 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
+// Eight bytes at a time: a word whose flag bits (the high bit of each byte)
+// mark the bytes equal to `c`, and those below `bound` (at most 0x80). Only
+// the lowest flag is exact, which is all the scanners need: it is the first
+// such byte, and no flag means none.
+constexpr std::uint64_t ONES = 0x0101010101010101;
+constexpr std::uint64_t HIGH = 0x8080808080808080;
+std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
+  std::uint64_t x = word ^ (ONES * c);
+  return (x - ONES) & ~x & HIGH;
+}
+std::uint64_t bytes_below(std::uint64_t word, unsigned char bound) { return (word - ONES * bound) & ~word & HIGH; }
+std::uint64_t load_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The index of the first byte of `text` from `from` that is flagged by
+// `stops`, a function of eight bytes as above, or that passes `stop`, its
+// test of one byte; the size of `text` when there is none.
+template <class WordStops, class ByteStop>
+[[gnu::always_inline]] inline std::size_t find_stop(std::string_view text, std::size_t from, WordStops stops,
+                                                    ByteStop stop) {
+  std::size_t i = from;
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t flags = stops(load_word(text.data() + i));
+    if (flags != 0) return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+  }
+  while (i < text.size() && !stop(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+// Makes `text` the `length` bytes at `from`. Most texts of a request are a
+// few bytes long, and for those two overlapping loads and stores are much
+// cheaper than a call to memcpy.
+std::string& assign_bytes(std::string& text, const char* from, std::size_t length) {
+  // The length is taken from here: libstdc++ 12 hands the operation the
+  // new capacity, not the size asked for.
+  text.resize_and_overwrite(length, [from, n = length](char* to, std::size_t) {
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head = load_word(from), tail = load_word(from + n - 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
+    return n;
+  });
+  return text;
+}
+
+// The bytes a string cannot hold as they are: the quotation mark, the
+// backslash and the control codes.
+std::uint64_t escaped_bytes(std::uint64_t word) {
+  return bytes_equal(word, '"') | bytes_equal(word, '\\') | bytes_below(word, 0x20);
+}
+bool is_escaped(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// Whether some byte of `text` must be escaped. A tail shorter than a word
+// is read as the last eight bytes, overlapping the word before, and a text
+// of four to seven bytes as two overlapping halves.
+bool needs_escape(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; n - i > 8; i += 8) {
+      if (escaped_bytes(load_word(p + i)) != 0) return true;
+    }
+    return escaped_bytes(load_word(p + n - 8)) != 0;
+  }
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return escaped_bytes(low | std::uint64_t{high} << 32) != 0;
+  }
+  return std::any_of(text.begin(), text.end(), [](char c) { return is_escaped(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
 // Recursive descent whose depth is bounded by MAX_DEPTH: each container
-// checks its level before it reads its contents.
+// checks its level before it reads its contents. Values are read straight
+// into their place in the tree. A container first reserves room for as many
+// elements as the last container of its kind and level held, so the rows of
+// a matrix after the first never grow; that reservation is bounded by the
+// elements already read, so it at most doubles the tree's storage.
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
@@ -102,8 +197,9 @@ class Parser {
     error_ = error;
     return false;
   }
-  void skip_space() {
-    while (at_ < text_.size() && is_space(text_[at_])) ++at_;
+  // Most tokens have no white space before them: one test settles that.
+  [[gnu::always_inline]] void skip_space() {
+    while (at_ < text_.size() && static_cast<unsigned char>(text_[at_]) <= ' ' && is_space(text_[at_])) ++at_;
   }
   bool next_is(char c) const { return at_ < text_.size() && text_[at_] == c; }
   bool literal(std::string_view word) {
@@ -112,30 +208,28 @@ class Parser {
     return true;
   }
 
-  bool parse_value(Value& out, std::size_t depth) {
+  // Reads one value into `out`, which holds null. Inlined into the
+  // containers, so that only nested containers cost a call.
+  [[gnu::always_inline]] bool parse_value(Value& out, std::size_t depth) {
     if (at_ >= text_.size()) return refuse(ParseError::Syntax);
     switch (text_[at_]) {
       case '[': return parse_array(out, depth + 1);
       case '{': return parse_object(out, depth + 1);
-      case '"': {
-        std::string text;
-        if (!parse_string(text)) return false;
-        out = Value(std::move(text));
-        return true;
-      }
+      case '"':
+        return parse_string([&out](const char* run, std::size_t length) -> std::string& {
+          return assign_bytes(out.data_.emplace<std::string>(), run, length);
+        });
       case 't':
-        out = Value(true);
+        out.data_ = true;
         return literal("true");
       case 'f':
-        out = Value(false);
+        out.data_ = false;
         return literal("false");
-      case 'n':
-        out = Value();
-        return literal("null");
+      case 'n': return literal("null");
       default: {
         std::size_t length = number_length(text_, at_);
         if (length == 0) return refuse(ParseError::Syntax);
-        out = Value::number(std::string(text_.substr(at_, length)));
+        out.data_.emplace<Number>().text.assign(text_.data() + at_, length);
         at_ += length;
         return true;
       }
@@ -145,58 +239,60 @@ class Parser {
   bool parse_array(Value& out, std::size_t depth) {
     if (depth > MAX_DEPTH) return refuse(ParseError::TooDeep);
     ++at_;
-    Array items;
+    Array& items = out.data_.emplace<Array>();
+    items.reserve(last_array_size_[depth]);
     skip_space();
-    if (next_is(']')) {
-      ++at_;
-      out = Value(std::move(items));
-      return true;
-    }
-    while (true) {
-      skip_space();
-      if (!parse_value(items.emplace_back(), depth)) return false;
-      skip_space();
-      if (next_is(',')) {
-        ++at_;
-        continue;
+    if (!next_is(']')) {
+      while (true) {
+        skip_space();
+        if (!parse_value(items.emplace_back(), depth)) return false;
+        skip_space();
+        if (next_is(',')) {
+          ++at_;
+          continue;
+        }
+        if (!next_is(']')) return refuse(ParseError::Syntax);
+        break;
       }
-      if (!next_is(']')) return refuse(ParseError::Syntax);
-      ++at_;
-      out = Value(std::move(items));
-      return true;
     }
+    ++at_;
+    last_array_size_[depth] = items.size();
+    return true;
   }
 
   bool parse_object(Value& out, std::size_t depth) {
     if (depth > MAX_DEPTH) return refuse(ParseError::TooDeep);
     ++at_;
     std::vector<Member> members;
+    members.reserve(last_object_size_[depth]);
     skip_space();
-    if (next_is('}')) {
-      ++at_;
-      out = Value(Object());
-      return true;
-    }
-    while (true) {
-      skip_space();
-      if (!next_is('"')) return refuse(ParseError::Syntax);
-      Member& member = members.emplace_back();
-      if (!parse_string(member.key)) return false;
-      skip_space();
-      if (!next_is(':')) return refuse(ParseError::Syntax);
-      ++at_;
-      skip_space();
-      if (!parse_value(member.value, depth)) return false;
-      skip_space();
-      if (next_is(',')) {
+    if (!next_is('}')) {
+      while (true) {
+        skip_space();
+        if (!next_is('"')) return refuse(ParseError::Syntax);
+        Member& member = members.emplace_back();
+        bool read = parse_string([&member](const char* run, std::size_t length) -> std::string& {
+          return assign_bytes(member.key, run, length);
+        });
+        if (!read) return false;
+        skip_space();
+        if (!next_is(':')) return refuse(ParseError::Syntax);
         ++at_;
-        continue;
+        skip_space();
+        if (!parse_value(member.value, depth)) return false;
+        skip_space();
+        if (next_is(',')) {
+          ++at_;
+          continue;
+        }
+        if (!next_is('}')) return refuse(ParseError::Syntax);
+        break;
       }
-      if (!next_is('}')) return refuse(ParseError::Syntax);
-      ++at_;
-      out = Value(Object::from_members(std::move(members)));
-      return true;
     }
+    ++at_;
+    last_object_size_[depth] = members.size();
+    out.data_ = Object::from_members(std::move(members));
+    return true;
   }
 
   // Reads four hexadecimal digits of a \u escape.
@@ -223,64 +319,90 @@ class Parser {
   // After the backslash: one escape, appended to `out` as UTF-8.
   bool parse_escape(std::string& out) {
     if (at_ >= text_.size()) return refuse(ParseError::Syntax);
-    char c = text_[at_++];
-    switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return refuse(ParseError::InvalidEscape);
-    }
     char32_t code;
-    if (!hex4(code)) return false;
-    if (code >= 0xDC00 && code <= 0xDFFF) return refuse(ParseError::InvalidEscape);
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      if (text_.substr(at_, 2) != "\\u") return refuse(ParseError::InvalidEscape);
-      at_ += 2;
-      char32_t low;
-      if (!hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return refuse(ParseError::InvalidEscape);
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    switch (text_[at_++]) {
+      case '"': code = '"'; break;
+      case '\\': code = '\\'; break;
+      case '/': code = '/'; break;
+      case 'b': code = '\b'; break;
+      case 'f': code = '\f'; break;
+      case 'n': code = '\n'; break;
+      case 'r': code = '\r'; break;
+      case 't': code = '\t'; break;
+      case 'u': {
+        if (!hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return refuse(ParseError::InvalidEscape);
+        if (code >= 0xD800 && code <= 0xDBFF) {
+          if (text_.substr(at_, 2) != "\\u") return refuse(ParseError::InvalidEscape);
+          at_ += 2;
+          char32_t low;
+          if (!hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) return refuse(ParseError::InvalidEscape);
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        break;
+      }
+      default: return refuse(ParseError::InvalidEscape);
     }
     append_utf8(out, code);
     return true;
   }
 
-  bool parse_string(std::string& out) {
-    ++at_;
+  // Moves past plain bytes: printable ASCII other than the quotation mark
+  // and the backslash, and well-formed UTF-8 sequences.
+  [[gnu::always_inline]] bool skip_plain() {
     while (true) {
-      std::size_t run = at_;
-      while (at_ < text_.size()) {
-        auto c = static_cast<unsigned char>(text_[at_]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        std::size_t length = utf8_length(text_, at_);
-        if (length == 0) return refuse(ParseError::InvalidUtf8);
-        at_ += length;
-      }
-      out.append(text_.substr(run, at_ - run));
+      at_ = find_stop(
+          text_, at_,
+          [](std::uint64_t word) {
+            return bytes_equal(word, '"') | bytes_equal(word, '\\') | bytes_below(word, 0x20) | (word & HIGH);
+          },
+          [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; });
+      if (at_ >= text_.size()) return true;
+      auto c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"' || c == '\\' || c < 0x20) return true;
+      std::size_t length = utf8_length(text_, at_);
+      if (length == 0) return refuse(ParseError::InvalidUtf8);
+      at_ += length;
+    }
+  }
+
+  // From the opening quotation mark to past the closing one. `place` makes
+  // the string from the first run of plain bytes, usually all there is;
+  // escapes and the runs after them are appended to it.
+  template <class Place>
+  [[gnu::always_inline]] bool parse_string(Place place) {
+    std::size_t run = ++at_;
+    if (!skip_plain()) return false;
+    std::string& out = place(text_.data() + run, at_ - run);
+    while (true) {
       if (at_ >= text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return refuse(ParseError::Syntax);
       if (text_[at_++] == '"') return true;
       if (!parse_escape(out)) return false;
+      run = at_;
+      if (!skip_plain()) return false;
+      out.append(text_.data() + run, at_ - run);
     }
   }
 
   std::string_view text_;
   std::size_t at_ = 0;
   ParseError error_ = ParseError::Syntax;
+  // The element counts of the last array and object closed at each level.
+  std::array<std::size_t, MAX_DEPTH + 1> last_array_size_{};
+  std::array<std::size_t, MAX_DEPTH + 1> last_object_size_{};
 };
+
+namespace {
 
 bool write_string(std::string_view text, Sink& sink) {
   static constexpr char HEX[] = "0123456789abcdef";
   if (!sink.write("\"")) return false;
+  if (!needs_escape(text)) return sink.write(text) && sink.write("\"");
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c != '"' && c != '\\' && c >= 0x20) continue;
+    if (!is_escaped(c)) continue;
     if (!sink.write(text.substr(run, i - run))) return false;
     run = i + 1;
     const char control[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
@@ -300,9 +422,21 @@ bool write_string(std::string_view text, Sink& sink) {
   return sink.write(text.substr(run)) && sink.write("\"");
 }
 
+bool strictly_increasing(const std::vector<Member>& members) {
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (!(members[i - 1].key < members[i].key)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Object::Object(std::initializer_list<Member> members) : members_(from_members(members).members_) {}
+Object::Object(std::initializer_list<Entry> entries) {
+  std::vector<Member> members;
+  members.reserve(entries.size());
+  for (const Entry& entry : entries) members.push_back(Member{std::move(entry.key), std::move(entry.value)});
+  members_ = from_members(std::move(members)).members_;
+}
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key,
@@ -332,18 +466,21 @@ std::vector<Member>::const_iterator Object::end() const { return members_.end();
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
 Object Object::from_members(std::vector<Member> members) {
-  std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (kept > 0 && members[kept - 1].key == members[i].key) {
-      members[kept - 1] = std::move(members[i]);
-    } else {
-      if (kept != i) members[kept] = std::move(members[i]);
-      ++kept;
-    }
-  }
-  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
   Object object;
+  // Members usually come in key order already; only the others are sorted.
+  if (!strictly_increasing(members)) {
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (kept > 0 && members[kept - 1].key == members[i].key) {
+        members[kept - 1] = std::move(members[i]);
+      } else {
+        if (kept != i) members[kept] = std::move(members[i]);
+        ++kept;
+      }
+    }
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  }
   object.members_ = std::move(members);
   return object;
 }
@@ -368,13 +505,6 @@ const Value& Value::get(std::string_view key) const {
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
 Result<Value, ParseError> parse(std::string_view text) { return Parser(text).document(); }
-
-bool BufferSink::write(std::string_view piece) {
-  if (piece.size() > storage_.size() - used_) return false;
-  std::memcpy(storage_.data() + used_, piece.data(), piece.size());
-  used_ += piece.size();
-  return true;
-}
 
 bool write(const Value& value, Sink& sink) {
   switch (value.type()) {

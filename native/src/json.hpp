@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -41,6 +42,8 @@ inline constexpr std::size_t MAX_DEPTH = 127;
 
 class Value;
 struct Member;
+// Builds each value in place, past the checks of the public constructors.
+class Parser;
 
 using Array = std::vector<Value>;
 
@@ -48,8 +51,10 @@ using Array = std::vector<Value>;
 class Object {
  public:
   Object() = default;
+  // A member of a braced list, Object{{"rank", 2}, ...}.
+  struct Entry;
   // Later members replace earlier ones with the same key.
-  Object(std::initializer_list<Member> members);
+  Object(std::initializer_list<Entry> entries);
 
   // The value under `key`, or nullptr.
   [[nodiscard]] const Value* find(std::string_view key) const;
@@ -127,6 +132,7 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend class Parser;
   template <class I>
   static std::string integer_text(I count) {
     if constexpr (std::is_signed_v<I>) {
@@ -144,6 +150,13 @@ struct Member {
   std::string key;
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
+};
+
+// The elements of a braced list are const; its parts are mutable so that
+// the Object moves them out instead of copying whole trees.
+struct Object::Entry {
+  mutable std::string key;
+  mutable Value value;
 };
 
 inline std::size_t Object::size() const { return members_.size(); }
@@ -177,31 +190,64 @@ Result<Value, ParseError> parse(std::string_view text);
 
 // Where compact text goes. `write` answers whether the sink took the whole
 // piece; a sink that refuses a piece takes none of it.
+//
+// A sink may lend `write` a window of storage: pieces that fit it are copied
+// there inline, and only the others reach the sink's `overflow`.
 class Sink {
  public:
   virtual ~Sink() = default;
-  virtual bool write(std::string_view piece) = 0;
+
+  [[gnu::always_inline]] bool write(std::string_view piece) {
+    if (piece.size() > static_cast<std::size_t>(window_end_ - window_next_)) return overflow(piece);
+    if (!piece.empty()) std::memcpy(window_next_, piece.data(), piece.size());
+    window_next_ += piece.size();
+    return true;
+  }
+
+ protected:
+  Sink() = default;
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void set_window(char* next, char* end) {
+    window_next_ = next;
+    window_end_ = end;
+  }
+  [[nodiscard]] const char* window_next() const { return window_next_; }
+
+ private:
+  // A piece longer than what is left of the window.
+  virtual bool overflow(std::string_view piece) = 0;
+
+  char* window_next_ = nullptr;
+  char* window_end_ = nullptr;
 };
 
 class StringSink final : public Sink {
  public:
-  bool write(std::string_view piece) override {
+  std::string text;
+
+ private:
+  bool overflow(std::string_view piece) override {
     text.append(piece);
     return true;
   }
-  std::string text;
 };
 
 // Fills caller storage and refuses the first piece that does not fit.
 class BufferSink final : public Sink {
  public:
-  explicit BufferSink(std::span<char> storage) : storage_(storage) {}
-  bool write(std::string_view piece) override;
-  [[nodiscard]] std::string_view text() const { return {storage_.data(), used_}; }
+  explicit BufferSink(std::span<char> storage) : start_(storage.data()) {
+    set_window(storage.data(), storage.data() + storage.size());
+  }
+  [[nodiscard]] std::string_view text() const {
+    return {start_, static_cast<std::size_t>(window_next() - start_)};
+  }
 
  private:
-  std::span<char> storage_;
-  std::size_t used_ = 0;
+  bool overflow(std::string_view) override { return false; }
+
+  const char* start_;
 };
 
 // Writes the compact text of `value`; stops at the first refused piece and

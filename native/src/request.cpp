@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include <string>
+#include <array>
+#include <string_view>
 
 #include "core_ops/dispatch.hpp"
 #include "io.hpp"
@@ -35,7 +36,10 @@ NativeOutcome answer(std::string_view input) {
 }
 
 NativeOutcome dispatch() {
-  std::string input = QUORVATRINE_TRY_AS(read_failure, io::read_bounded(STDIN_FILENO, REQUEST_LIMIT + 1));
+  // Left uninitialised on the worker's stack: only the pages that the
+  // request reaches are ever touched, and nothing is mapped for it.
+  std::array<char, REQUEST_LIMIT + 1> storage;
+  std::string_view input = QUORVATRINE_TRY_AS(read_failure, io::read_bounded(STDIN_FILENO, storage));
   return answer(input);
 }
 

@@ -1,5 +1,6 @@
 #include "worker.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -31,6 +32,9 @@ void* run_job(void* raw) noexcept {
 }  // namespace
 
 NativeOutcome run(const std::function<NativeOutcome()>& body) {
+  // The worker allocates from the main arena: the calling thread only waits
+  // meanwhile, so nothing contends, and no arena is mapped for one thread.
+  mallopt(M_ARENA_MAX, 1);
   Job job{body, std::nullopt};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return fail(native_error("Native calculation failed"));

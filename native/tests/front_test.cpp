@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,11 +120,14 @@ TEST(StandardStreams, ReadingStopsAtTheBound) {
   Pipe pipe;
   std::string bytes(1000, 'b');
   ASSERT_TRUE(io::write_all(pipe.write_end, bytes).ok());
-  auto bounded = io::read_bounded(pipe.read_end, 300);
+  std::vector<char> storage(5000, 'x');
+  auto bounded = io::read_bounded(pipe.read_end, std::span(storage).first(300));
   ASSERT_TRUE(bounded.ok());
   EXPECT_EQ(*bounded, std::string(300, 'b'));
+  EXPECT_EQ(bounded->data(), storage.data());
+  EXPECT_EQ(storage[300], 'x');
   pipe.close_write();
-  auto rest = io::read_bounded(pipe.read_end, 5000);
+  auto rest = io::read_bounded(pipe.read_end, storage);
   ASSERT_TRUE(rest.ok());
   EXPECT_EQ(rest->size(), 700u);
 }
@@ -131,7 +135,8 @@ TEST(StandardStreams, ReadingStopsAtTheBound) {
 TEST(StandardStreams, FailuresCarryTheOsErrorText) {
   Pipe pipe;
   // Reading the write end of a pipe fails; it is open, so this is no empty input.
-  auto refused = io::read_bounded(pipe.write_end, 10);
+  char storage[10];
+  auto refused = io::read_bounded(pipe.write_end, storage);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), io::OsError(EBADF));
   EXPECT_EQ(refused.error().message(), "Bad file descriptor (os error 9)");
@@ -148,7 +153,8 @@ TEST(StandardStreams, ADescriptorThatIsNotOpenIsEmptyAndTakesEverything) {
   int unused = dup(0);
   ASSERT_GE(unused, 0);
   close(unused);
-  auto input = io::read_bounded(unused, 10);
+  char storage[10];
+  auto input = io::read_bounded(unused, storage);
   ASSERT_TRUE(input.ok());
   EXPECT_EQ(*input, "");
   EXPECT_TRUE(io::write_all(unused, "dropped\n").ok());

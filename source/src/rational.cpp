@@ -43,7 +43,12 @@ std::strong_ordering Rational::cmp(Rational other) const {
 }
 
 std::string to_string(Rational value) {
-  return int128::to_decimal(i128{value.numerator()}) + "/" + int128::to_decimal(i128{value.denominator()});
+  char buffer[2 * int128::DECIMAL_CAPACITY + 1];
+  char* end = buffer + sizeof buffer;
+  char* start = int128::decimal_ending_at(end, i128{value.denominator()});
+  *--start = '/';
+  start = int128::decimal_ending_at(start, i128{value.numerator()});
+  return std::string(start, end);
 }
 
 void debug_write(debug::Writer& out, Rational value) {

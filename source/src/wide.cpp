@@ -1,5 +1,7 @@
 #include "wide.hpp"
 
+#include <array>
+
 #include "support/fault.hpp"
 
 namespace quorvatrine {
@@ -43,13 +45,20 @@ std::strong_ordering Rational128::cmp(const Rational128& other) const {
   return kernel::compare(raw_.n, raw_.d, other.raw_.n, other.raw_.d);
 }
 
-std::string to_string(const Rational128& value) {
-  std::string text = int128::to_decimal(value.numerator());
+std::string_view text_in(std::span<char, RATIONAL128_TEXT_CAPACITY> storage, const Rational128& value) {
+  char* end = storage.data() + storage.size();
+  char* start = end;
   if (!value.is_integer()) {
-    text += '/';
-    text += int128::to_decimal(value.denominator());
+    start = int128::decimal_ending_at(start, value.denominator());
+    *--start = '/';
   }
-  return text;
+  start = int128::decimal_ending_at(start, value.numerator());
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
+std::string to_string(const Rational128& value) {
+  std::array<char, RATIONAL128_TEXT_CAPACITY> storage;
+  return std::string(text_in(storage, value));
 }
 
 void debug_write(debug::Writer& out, const Rational128& value) { out.tuple("Rational128", value.raw()); }

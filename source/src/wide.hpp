@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "arithmetic/rational128.hpp"
 #include "support/debug.hpp"
@@ -109,6 +110,13 @@ inline Result<Rational128, WideError> Rational128::checked_mul(const Rational128
 
 // "-6" for an integer, else "2/15".
 std::string to_string(const Rational128& value);
+
+// Room for the text of any Rational128.
+inline constexpr std::size_t RATIONAL128_TEXT_CAPACITY = 2 * int128::DECIMAL_CAPACITY + 1;
+
+// The text of to_string, written into `storage` without allocating.
+std::string_view text_in(std::span<char, RATIONAL128_TEXT_CAPACITY> storage, const Rational128& value);
+
 // Rational128(Rational128 { n: 3, d: 4 })
 void debug_write(debug::Writer& out, const Rational128& value);
 

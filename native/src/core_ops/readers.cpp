@@ -1,6 +1,7 @@
 #include "core_ops/readers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +49,8 @@ Result<Rational128, OperationError> parse_exact_rational(const json::Value& valu
     i128 numerator = QUORVATRINE_TRY(integer_text(numerator_text));
     i128 denominator = QUORVATRINE_TRY(integer_text(denominator_text));
     Rational128 fraction = QUORVATRINE_TRY(Rational128::create(numerator, denominator));
-    if (to_string(fraction) != *text) return fail(InvalidInput::expected_reduced_rational());
+    std::array<char, RATIONAL128_TEXT_CAPACITY> canonical;
+    if (text_in(canonical, fraction) != *text) return fail(InvalidInput::expected_reduced_rational());
     return fraction;
   }
   return message_failure("expected safe integer or reduced rational string");

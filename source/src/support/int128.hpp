@@ -37,6 +37,15 @@ Result<u128, ParseFailure> parse_u128(std::string_view text);
 std::string to_decimal(i128 value);
 std::string to_decimal(u128 value);
 
+// Room for the decimal text of any 128-bit value, its sign included.
+inline constexpr std::size_t DECIMAL_CAPACITY = 40;
+
+// Writes the text of to_decimal so that it ends just before `end`, into at
+// most DECIMAL_CAPACITY bytes; answers where it starts. It allocates
+// nothing, for texts that are only compared or copied on.
+char* decimal_ending_at(char* end, u128 value);
+char* decimal_ending_at(char* end, i128 value);
+
 // Checked arithmetic: nothing when the exact result does not fit.
 inline std::optional<i128> add(i128 a, i128 b) {
   i128 r;
