@@ -79,9 +79,10 @@ Result<void, WideError> shifted_matrix_into(const ShiftInput& input, const Ratio
 
 // The determinant of the n x n matrix in `matrix` by LU factorisation in
 // place: the product of the pivots, negated for an odd row permutation.
+// Only the pivots are needed, so the rest of the factors is not reduced.
 Result<Rational128, WideError> lu_determinant(std::span<Rational128> matrix, std::span<std::size_t> permutation) {
   const std::size_t n = permutation.size();
-  bool nonsingular = QUORVATRINE_TRY(solve::lu_factor_into(matrix, permutation));
+  bool nonsingular = QUORVATRINE_TRY(solve::lu_pivots_into(matrix, permutation));
   if (!nonsingular) return Rational128::ZERO;
   Rational128 product = Rational128::ONE;
   for (std::size_t i = 0; i < n; ++i) product = QUORVATRINE_TRY(product.checked_mul(matrix[i * n + i]));

@@ -30,6 +30,7 @@ std::string EliminationError::message() const {
 namespace elimination {
 namespace {
 
+using fraction_free::Block;
 using fraction_free::ExactDivisor;
 using fraction_free::NARROW_BITS;
 using fraction_free::narrow_multiple;
@@ -53,7 +54,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
     i128 lcm = 1;
     for (std::size_t col = 0; col < cols; ++col) {
       i128 d = matrix.at(row, col).denominator();
-      if (d == 1 || d == lcm) continue;
+      if (fraction_free::common_denominator(static_cast<u128>(d), static_cast<u128>(lcm)).common) continue;
       u128 g = arithmetic::rational128::gcd(int128::magnitude(lcm), int128::magnitude(d));
       if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
@@ -68,9 +69,25 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       const Rational128& entry = matrix.at(row, col);
       i128 d = entry.denominator();
       i128 value = entry.numerator();
-      if (d != lcm) {
+      // A denominator of L or 1 scales by 1 or L; a product of two 64-bit
+      // factors needs no check. Each path stores its own value: one merged
+      // from both would be assembled in memory and read back at once, which
+      // stalls.
+      fraction_free::CommonDenominator kind =
+          fraction_free::common_denominator(static_cast<u128>(d), static_cast<u128>(lcm));
+      if (kind.common) [[likely]] {
+        i128 scale = kind.equals_multiple ? 1 : lcm;
+        if (int128::fits_64(value) && int128::fits_64(scale)) [[likely]] {
+          cleared[row * cols + col] = fraction_free::narrow_product(value, scale);
+          continue;
+        } else {
+          auto scaled = int128::mul(value, scale);
+          if (!scaled) return capacity(EliminationStep::ClearedEntry);
+          value = *scaled;
+        }
+      } else {
         if (d == 0) return invariant();
-        auto scale = d == 1 ? std::optional<i128>(lcm) : fraction_free::exact_division(lcm, d);
+        auto scale = fraction_free::exact_division(lcm, d);
         if (!scale) return invariant();
         auto scaled = int128::mul(value, *scale);
         if (!scaled) return capacity(EliminationStep::ClearedEntry);
@@ -120,6 +137,12 @@ Result<u128, EliminationError> checked_step(std::span<i128> a, std::size_t rows,
 // Afterwards the first `rank` rows are the pivot rows in echelon form. A
 // step whose block, pivot row and pivot column are all narrow (bounded by
 // the magnitudes the step before wrote) cannot overflow and runs unchecked.
+// A square symmetric matrix keeps its remaining block symmetric while every
+// pivot lies on the diagonal without a row exchange, and the narrow steps
+// then compute its upper triangle only: the same values, as (t, c) and
+// (c, t) take the same products. The lower triangle of the remaining block
+// is copied from the upper one only when something is to read it: a zero on
+// the diagonal, which ends the symmetric run, or a checked step.
 Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows, std::size_t cols,
                                             std::span<std::size_t> row_order,
                                             std::span<std::size_t> pivot_columns) {
@@ -130,14 +153,25 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
   i128 previous = 1;
   u128 active = 0;
   for (i128 value : a.first(rows * cols)) active |= fraction_free::magnitude(value);
+  bool symmetric = rows == cols && fraction_free::is_symmetric_block<i128>(a, rows, 0);
+  fraction_free::IntegerCells cells{a.data(), cols};
+  // Whether the lower triangle of the remaining block lags its upper one.
+  bool stale = false;
+  auto refresh = [&] {
+    if (stale) fraction_free::mirror_upper(cells, rows, i);
+    stale = false;
+  };
   while (i < rows && j < cols) {
+    if (a[i * cols + j] == 0) refresh();
     std::size_t s = i;
     while (s < rows && a[s * cols + j] == 0) ++s;
     if (s == rows) {
+      symmetric = false;
       ++j;
       continue;
     }
     if (s != i) {
+      symmetric = false;
       for (std::size_t c = 0; c < cols; ++c) std::swap(a[i * cols + c], a[s * cols + c]);
       echelon.odd_swaps = !echelon.odd_swaps;
       if (tracking) std::swap(row_order[i], row_order[s]);
@@ -147,11 +181,13 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ensure(previous != 0, "fraction-free elimination with a zero previous pivot");
     ExactDivisor divisor(previous);
     if (bit_length(active) <= NARROW_BITS) {
-      auto written =
-          fraction_free::narrow_step(fraction_free::IntegerCells{a.data(), cols}, rows, cols, i, j, divisor, active);
+      auto written = symmetric ? fraction_free::narrow_step<Block::Upper>(cells, rows, cols, i, j, divisor, active)
+                               : fraction_free::narrow_step(cells, rows, cols, i, j, divisor, active);
       if (!written) return invariant();
       active = *written;
+      stale = symmetric;
     } else {
+      refresh();
       active = QUORVATRINE_TRY(checked_step(a, rows, cols, i, j, previous, divisor));
     }
     previous = pivot;
@@ -159,6 +195,7 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
     ++i;
     ++j;
   }
+  refresh();
   echelon.last_pivot = previous;
   return echelon;
 }
@@ -261,7 +298,8 @@ bool small(i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; }
 // denominators, when it and y's own numerator are narrow.
 std::optional<i128> scaled_coefficient(const Rational128& y, i128 coefficient_multiple) {
   if (!small(y.numerator())) return std::nullopt;
-  i128 scaled = y.numerator() * fraction_free::scale_of(coefficient_multiple, y.denominator());
+  i128 scaled =
+      fraction_free::narrow_product(y.numerator(), fraction_free::scale_of(coefficient_multiple, y.denominator()));
   if (!small(scaled)) return std::nullopt;
   return scaled;
 }
@@ -285,10 +323,12 @@ std::optional<i128> bounded_combination(const Rational128Matrix& matrix, const R
   for (std::size_t k = 0; k < r; ++k) {
     const Rational128& x = matrix.at(row, certificate.column_indices[k]);
     if (!small(x.numerator())) return std::nullopt;
-    i128 scaled_x = x.numerator() * fraction_free::scale_of(entry_multiple, x.denominator());
+    // Both factors are narrow, the scale being a divisor of a multiple below 2^63.
+    i128 scaled_x =
+        fraction_free::narrow_product(x.numerator(), fraction_free::scale_of(entry_multiple, x.denominator()));
     std::optional<i128> scaled_y = coefficient(k);
     if (!small(scaled_x) || !scaled_y || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
-    sum += scaled_x * *scaled_y;
+    sum += fraction_free::narrow_product(scaled_x, *scaled_y);
   }
   return sum;
 }
@@ -582,7 +622,7 @@ Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Ma
   if (matrix.rows() == 0 || matrix.cols() == 0) return RankVerdict::verified();
   std::span<Rational128> minor = scratch.first(*minor_size);
   copy_minor(matrix, certificate, minor);
-  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, false);
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(minor, r, {}, fraction_free::Factors::None);
   bool nonsingular =
       prefix.nonsingular ? *prefix.nonsingular : QUORVATRINE_TRY(minor_is_nonsingular(minor, r, prefix.column));
   if (!nonsingular) return RankVerdict::rejected(RankRejection::singular_minor());

@@ -118,7 +118,8 @@ struct Multipliers {
 }  // namespace
 
 GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
-                         bool factors) {
+                         Factors factors) {
+  const bool multipliers = factors == Factors::All;
   std::span<Rational128> entries = block.first(n * n);
   u128 scale = 1;
   u128 numerators = 0;
@@ -134,7 +135,18 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   u128 active = numerators;
   if (narrow_scale != 1) {
     active = 0;
+    const auto narrow_factor = static_cast<std::int64_t>(narrow_scale);
     for (Rational128& value : entries) {
+      // Most entries have a 64-bit numerator over 1 or over S, whose scaled
+      // value is one 64-bit product, the factor chosen without a branch.
+      CommonDenominator kind = common_denominator(static_cast<u128>(value.denominator()), scale);
+      if (kind.common && int128::fits_64(value.numerator())) [[likely]] {
+        std::int64_t factor = kind.equals_multiple ? 1 : narrow_factor;
+        i128 scaled = narrow_product(value.numerator(), factor);
+        value = Rational128::from_integer(scaled);
+        active |= magnitude(scaled);
+        continue;
+      }
       i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
       value = Rational128::from_integer(scaled);
       active |= magnitude(scaled);
@@ -142,14 +154,26 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   }
 
   RationalCells cells{entries.data(), n};
+  // A symmetric block stays so until a row exchange; its steps then compute
+  // the upper triangle alone, which gives the same values, and the lower
+  // triangle of the remaining block is copied from it only when something
+  // is to read it.
+  bool symmetric = is_symmetric_block<Rational128>(entries, n, 0);
+  bool stale = false;
+  auto refresh = [&](std::size_t a) {
+    if (stale) mirror_upper(cells, n, a);
+    stale = false;
+  };
   // The rational steps' state b(j, c) / (p·S) on the rows and columns from a on.
   auto hand_over = [&](std::size_t a, i128 previous) {
+    refresh(a);
     for (std::size_t j = a; j < n; ++j) {
       for (std::size_t c = a; c < n; ++c) entries[j * n + c] = over(cells.get(j, c), previous, narrow_scale);
     }
   };
   i128 previous = 1;
   for (std::size_t a = 0; a < n; ++a) {
+    if (cells.get(a, a) == 0) refresh(a);
     std::size_t pivot = a;
     while (pivot < n && cells.get(pivot, a) == 0) ++pivot;
     if (pivot == n) {
@@ -157,6 +181,7 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       return {a, false};
     }
     if (pivot != a) {
+      symmetric = false;
       for (std::size_t c = 0; c < n; ++c) std::swap(entries[a * n + c], entries[pivot * n + c]);
       if (!permutation.empty()) std::swap(permutation[a], permutation[pivot]);
     }
@@ -169,11 +194,21 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       return {a, std::nullopt};
     }
     ExactDivisor divisor(previous);
-    std::optional<u128> written = factors ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
-                                          : narrow_step(cells, n, n, a, a, divisor, active);
+    std::optional<u128> written;
+    if (symmetric) {
+      written = multipliers ? narrow_step<Block::Upper>(cells, n, n, a, a, divisor, active, Multipliers{})
+                            : narrow_step<Block::Upper>(cells, n, n, a, a, divisor, active);
+      stale = true;
+    } else {
+      written = multipliers ? narrow_step(cells, n, n, a, a, divisor, active, Multipliers{})
+                            : narrow_step(cells, n, n, a, a, divisor, active);
+    }
     ensure(written.has_value(), "fraction-free update not divisible by the previous pivot");
-    if (factors) {
+    // Row a is finished: no later step reads it.
+    if (multipliers) {
       for (std::size_t c = a; c < n; ++c) entries[a * n + c] = over(cells.get(a, c), previous, narrow_scale);
+    } else if (factors == Factors::Pivots) {
+      entries[a * n + a] = over(lead, previous, narrow_scale);
     }
     active = *written;
     previous = lead;

@@ -43,21 +43,39 @@ inline i128 narrow_product(i128 a, i128 b) {
   return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
 }
 
+// Whether the denominator d is 1 or `multiple`, the two cases that change
+// nothing, and which of them: they come in no pattern a branch could learn,
+// so both are decided by one comparison of 64-bit words.
+struct CommonDenominator {
+  bool common;
+  bool equals_multiple;
+};
+inline CommonDenominator common_denominator(u128 d, u128 multiple) {
+  auto low = static_cast<std::uint64_t>(d);
+  auto high = static_cast<std::uint64_t>(d >> 64);
+  std::uint64_t from_one = (low ^ 1) | high;
+  std::uint64_t from_multiple =
+      (low ^ static_cast<std::uint64_t>(multiple)) | (high ^ static_cast<std::uint64_t>(multiple >> 64));
+  return {(from_one < from_multiple ? from_one : from_multiple) == 0, from_multiple == 0};
+}
+
 // Makes `multiple` the least common multiple of itself and the positive d;
 // false when that would need more than NARROW_BITS. Common multiples of
 // denominators kept this narrow multiply below 2^126. Most denominators are
 // 1 or the multiple itself, which change nothing.
 bool widen_multiple(u128& multiple, i128 d);
 inline bool narrow_multiple(u128& multiple, i128 d) {
-  auto divisor = static_cast<u128>(d);
-  return divisor == 1 || divisor == multiple || widen_multiple(multiple, d);
+  if (common_denominator(static_cast<u128>(d), multiple).common) [[likely]] return true;
+  return widen_multiple(multiple, d);
 }
 
 // The multiple over a positive denominator that divides it; most equal it
 // or are 1.
 i128 divided_multiple(i128 multiple, i128 d);
 inline i128 scale_of(i128 multiple, i128 d) {
-  return d == multiple ? 1 : d == 1 ? multiple : divided_multiple(multiple, d);
+  CommonDenominator kind = common_denominator(static_cast<u128>(d), static_cast<u128>(multiple));
+  if (kind.common) [[likely]] return kind.equals_multiple ? 1 : multiple;
+  return divided_multiple(multiple, d);
 }
 
 // Whether numerator / denominator (denominator nonzero, of either sign) is
@@ -166,8 +184,20 @@ struct ZeroColumn {
 
 // The shape of a step: the whole block below and right of the pivot, or,
 // for a symmetric matrix with the pivot on the diagonal, its upper triangle
-// mirrored to the lower one.
-enum class Block : std::uint8_t { Full, Symmetric };
+// mirrored to the lower one, or that upper triangle alone. An Upper step
+// reads each row's lead from the pivot row, its mirror, and leaves the
+// strictly lower triangle of the remaining block as it was: the caller
+// brings it up to date with mirror_upper before anything reads it.
+enum class Block : std::uint8_t { Full, Symmetric, Upper };
+
+// Copies the upper triangle of the block from row and column `from` on to
+// its lower triangle, for cells of an n x n matrix.
+template <class Cells>
+void mirror_upper(const Cells& cells, std::size_t n, std::size_t from) {
+  for (std::size_t i = from; i < n; ++i) {
+    for (std::size_t c = i + 1; c < n; ++c) cells.data[c * cells.stride + i] = cells.data[i * cells.stride + c];
+  }
+}
 
 // The unchecked step on the rows below `row` and the columns right of `col`
 // of a matrix with `rows` rows and `cols` columns, the pivot at (row, col);
@@ -220,8 +250,8 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
   auto small_pivot = static_cast<std::int64_t>(pivot);
   for (std::size_t t = row + 1; t < rows; ++t) {
     Entry* const target = data + t * stride;
-    i128 lead = Cells::read(target[col]);
-    std::size_t first = Shape == Block::Symmetric ? t : col + 1;
+    i128 lead = Cells::read(Shape == Block::Upper ? pivot_row[t] : target[col]);
+    std::size_t first = Shape == Block::Full ? col + 1 : t;
     if (small) {
       auto small_lead = static_cast<std::int64_t>(lead);
       for (std::size_t c = first; c < cols; ++c) {
@@ -254,6 +284,23 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
   return written | narrow_written;
 }
 
+// Whether the trailing block of the n x n row-major `block`, rows and
+// columns from `from` on, equals its transpose.
+template <class Entry>
+bool is_symmetric_block(std::span<const Entry> block, std::size_t n, std::size_t from) {
+  for (std::size_t i = from; i < n; ++i) {
+    for (std::size_t c = i + 1; c < n; ++c) {
+      if (block[i * n + c] != block[c * n + i]) return false;
+    }
+  }
+  return true;
+}
+
+// What a fraction-free run of Gaussian elimination on rationals writes of
+// the factors the rational steps would leave: nothing, only the pivots on
+// the diagonal, or every multiplier and finished row.
+enum class Factors : std::uint8_t { None, Pivots, All };
+
 // Where a fraction-free run of Gaussian elimination on rationals stopped:
 // decided (nonsingular or singular at `column`), or to be continued by the
 // checked rational steps from `column` on.
@@ -279,12 +326,14 @@ struct GaussPrefix {
 // denominators, a divisor of b(a, a)·p·S, so its checked values stay within
 // |b(a, a)·b(j, c)| + |b(j, a)·b(a, c)| and |b(a, a)·p·S|. With every b from
 // row and column a on below 2^63 and |b(a, a)·p·S| below 2^126 no rational
-// step can overflow, and the fraction-free step itself fits. With `factors`,
-// the multipliers b(j, a) / b(a, a) and the finished row b(a, c) / (p·S),
-// c ≥ a, are written as the rational steps write them. Where a column has
-// no pivot, or its bound fails, the rational steps' own state is left in
-// the rows and columns from it on.
+// step can overflow, and the fraction-free step itself fits. With
+// Factors::All, the multipliers b(j, a) / b(a, a) and the finished row
+// b(a, c) / (p·S), c ≥ a, are written as the rational steps write them;
+// with Factors::Pivots only the pivot b(a, a) / (p·S) of that row, the
+// other entries before the stopping column being left unspecified. Where a
+// column has no pivot, or its bound fails, the rational steps' own state is
+// left in the rows and columns from it on.
 GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
-                         bool factors);
+                         Factors factors);
 
 }  // namespace quorvatrine::fraction_free

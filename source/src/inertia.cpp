@@ -1,5 +1,6 @@
 #include "inertia.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -142,10 +143,18 @@ class IntegerSchur {
     return true;
   }
 
-  i128 at(std::size_t f, std::size_t t) const { return cells_.get(f, t); }
+  // B is symmetric, and its steps keep only the upper triangle up to date:
+  // every entry is read from there.
+  i128 at(std::size_t f, std::size_t t) const { return f <= t ? cells_.get(f, t) : cells_.get(t, f); }
 
-  // Exchanges positions a and b: rows and columns of B.
+  // Exchanges positions a and b, neither eliminated: rows and columns of
+  // B. Of the lower triangle the exchange moves into the upper one only
+  // entries whose row and column are both from the smaller position on, so
+  // those are brought up to date first.
   void exchange(std::size_t a, std::size_t b) {
+    if (a == b) return;
+    if (stale_) fraction_free::mirror_upper(cells_, n_, std::min(a, b));
+    stale_ = false;
     for (std::size_t c = 0; c < n_; ++c) std::swap(cells_.data[a * n_ + c], cells_.data[b * n_ + c]);
     for (std::size_t r = 0; r < n_; ++r) std::swap(cells_.data[r * n_ + a], cells_.data[r * n_ + b]);
   }
@@ -187,11 +196,12 @@ class IntegerSchur {
   // Eliminates the scalar pivot at k; scalar_fits must hold.
   void scalar_step(std::size_t k) {
     i128 pivot = at(k, k);
-    auto written = fraction_free::narrow_step<fraction_free::Block::Symmetric>(cells_, n_, n_, k, k,
-                                                                                ExactDivisor(previous_), active_);
+    auto written = fraction_free::narrow_step<fraction_free::Block::Upper>(cells_, n_, n_, k, k,
+                                                                            ExactDivisor(previous_), active_);
     ensure(written.has_value(), "congruence update not divisible by the previous pivot");
     active_ = *written;
     previous_ = pivot;
+    stale_ = true;
   }
 
   // Eliminates the zero-diagonal pair at k, k + 1; pair_fits must hold.
@@ -208,12 +218,12 @@ class IntegerSchur {
         i128 quotient;
         ensure(square.divide(-(coupling * sum), quotient), "congruence update not divisible by the previous pivot");
         cells_.set(f, t, quotient);
-        cells_.set(t, f, quotient);
         written |= fraction_free::magnitude(quotient);
       }
     }
     active_ = written;
     previous_ = *next_determinant(coupling);
+    stale_ = true;
   }
 
  private:
@@ -233,6 +243,8 @@ class IntegerSchur {
   // eliminated, and the bit length of S·A's largest entry.
   u128 active_ = 0;
   int entry_bits_ = 0;
+  // Whether the lower triangle of the positions not yet eliminated lags the upper.
+  bool stale_ = false;
 };
 
 // The elimination state: the working matrix W and the outputs, all n x n

@@ -104,26 +104,16 @@ Result<SolveOutcome, SolveError> obstruction_into(const LinearSystem& system, st
   return SolveOutcome::Inconsistent;
 }
 
-// Whether the trailing block of the n x n block, rows and columns from
-// `from` on, equals its transpose.
-bool is_symmetric_block(std::span<const Rational128> block, std::size_t n, std::size_t from) {
-  for (std::size_t i = from; i < n; ++i) {
-    for (std::size_t c = i + 1; c < n; ++c) {
-      if (block[i * n + c] != block[c * n + i]) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<std::size_t> permutation) {
+// lu_factor_into, writing of the prefix's factors those `recorded` names;
+// the rational steps after it write all of theirs.
+Result<bool, WideError> factor(std::span<Rational128> block, std::span<std::size_t> permutation,
+                               fraction_free::Factors recorded) {
   std::size_t n = permutation.size();
   auto entries = sizes::product(n, n);
   if (!entries || block.size() < *entries) return fail(WideError::DimensionMismatch);
   for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
   // The columns whose checked steps provably cannot overflow go in integers.
-  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(block, n, permutation, true);
+  fraction_free::GaussPrefix prefix = fraction_free::gauss_prefix(block, n, permutation, recorded);
   if (prefix.nonsingular) return *prefix.nonsingular;
   // While no rows are exchanged, a block still to be eliminated that starts
   // symmetric stays so: entry (c, i) below the diagonal gets the value of
@@ -131,7 +121,7 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
   // which has the same reduced value and overflows exactly when that one
   // does. So only entries on and above the diagonal are computed, in the
   // same row-major order, and each is mirrored.
-  bool symmetric = is_symmetric_block(block, n, prefix.column);
+  bool symmetric = fraction_free::is_symmetric_block<Rational128>(block, n, prefix.column);
   for (std::size_t j = prefix.column; j < n; ++j) {
     std::size_t pivot = j;
     while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
@@ -156,6 +146,16 @@ Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<s
     }
   }
   return true;
+}
+
+}  // namespace
+
+Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<std::size_t> permutation) {
+  return factor(block, permutation, fraction_free::Factors::All);
+}
+
+Result<bool, WideError> lu_pivots_into(std::span<Rational128> block, std::span<std::size_t> permutation) {
+  return factor(block, permutation, fraction_free::Factors::Pivots);
 }
 
 Result<void, WideError> lu_solve_into(std::span<const Rational128> lu, std::span<const std::size_t> permutation,

@@ -75,6 +75,11 @@ namespace solve {
 // The order n is the length of `permutation`; `block` holds at least n·n entries.
 Result<bool, WideError> lu_factor_into(std::span<Rational128> block, std::span<std::size_t> permutation);
 
+// lu_factor_into's answer, failure and permutation, with only U's diagonal
+// sure to be left on the block's diagonal (the other entries unspecified):
+// all a determinant needs, without reducing the rest of the factors.
+Result<bool, WideError> lu_pivots_into(std::span<Rational128> block, std::span<std::size_t> permutation);
+
 // Solves M·out = (rhs[0], ..., rhs[r − 1]) for the factors of M; r is the
 // length of `permutation`, `lu` holds at least r·r entries, `out` exactly r and every
 // permutation entry indexes `rhs`.

@@ -106,12 +106,7 @@ std::optional<Rational128> Rational128Matrix::get(std::size_t row, std::size_t c
   return data_[position];
 }
 
-const Rational128& Rational128Matrix::at(std::size_t row, std::size_t col) const {
-  ensure(row < rows() && col < cols(), "matrix entry outside the view");
-  std::size_t position = transposed_ ? col * cols_ + row : row * cols_ + col;
-  ensure(position < data_.size(), "matrix entry beyond the borrowed data");
-  return data_[position];
-}
+void Rational128Matrix::fault(const char* what) { throw InternalFault(what); }
 
 bool Rational128Matrix::is_symmetric() const {
   if (rows_ != cols_) return false;

@@ -169,8 +169,14 @@ class Rational128Matrix {
   // The logical entry (row, col); nothing outside the logical shape.
   std::optional<Rational128> get(std::size_t row, std::size_t col) const;
   // The logical entry (row, col) for indices already checked against the
-  // shape; InternalFault outside it.
-  const Rational128& at(std::size_t row, std::size_t col) const;
+  // shape; InternalFault outside it. Inline, as the kernels read every
+  // entry through it.
+  const Rational128& at(std::size_t row, std::size_t col) const {
+    if (row >= rows() || col >= cols()) [[unlikely]] fault("matrix entry outside the view");
+    std::size_t position = transposed_ ? col * cols_ + row : row * cols_ + col;
+    if (position >= data_.size()) [[unlikely]] fault("matrix entry beyond the borrowed data");
+    return data_[position];
+  }
   // Square and equal to its transpose; 0 x 0 counts as symmetric.
   bool is_symmetric() const;
   // Σ_j A(row, j)·x[j] for j ascending over x, which is at most as long as
@@ -182,6 +188,8 @@ class Rational128Matrix {
  private:
   Rational128Matrix(std::span<const Rational128> data, std::size_t rows, std::size_t cols, bool transposed)
       : data_(data), rows_(rows), cols_(cols), transposed_(transposed) {}
+  // Throws InternalFault(what); out of line, off the entry path.
+  [[noreturn]] static void fault(const char* what);
 
   std::span<const Rational128> data_;
   std::size_t rows_;

@@ -692,6 +692,13 @@ TEST(EliminationProperty, IntegerStepsAgreeWithTheCheckedSteps) {
         x = q(wide_value(engine, 1 + static_cast<int>(engine() % bits)), d);
       }
     }
+    if (rows == cols && trial % 7 < 3) {
+      // Symmetric matrices, whose blocks are eliminated on their upper
+      // triangle while the pivots stay on the diagonal.
+      for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < r; ++c) m.data[r * cols + c] = m.data[c * cols + r];
+      }
+    }
     Rational128Matrix view = trial % 3 == 1 ? m.view().transposed() : m.view();
     if (view.rows() == view.cols()) {
       ASSERT_NO_FATAL_FAILURE(agree(determinant(view), reference::determinant(view), trial, errors, answers));

@@ -80,5 +80,39 @@ TEST(FractionFree, SameValueByCrossProductsOrInLowestTerms) {
   }
 }
 
+// Denominators of 1 and of the multiple are told apart by their 64-bit
+// words: one that shares a low word with either but not its high word is
+// neither, and widens the multiple or scales by a real quotient.
+TEST(FractionFree, CommonDenominatorsAgreeWithPlainComparisons) {
+  const i128 wide = bit(64);
+  struct Case {
+    i128 denominator, multiple;
+  };
+  const Case cases[] = {
+      {1, 1},        {1, 6},        {6, 6},        {3, 6},
+      {wide + 1, 1}, {wide + 1, wide + 1}, {1, wide + 1}, {wide + 6, 6},
+      {6, wide + 6}, {bit(62), bit(62)}, {bit(126), bit(126) + wide},
+  };
+  for (const Case& c : cases) {
+    auto d = static_cast<u128>(c.denominator);
+    auto m = static_cast<u128>(c.multiple);
+    fraction_free::CommonDenominator kind = fraction_free::common_denominator(d, m);
+    EXPECT_EQ(kind.common, d == 1 || d == m) << to_string(q(c.denominator)) << " over " << to_string(q(c.multiple));
+    EXPECT_EQ(kind.equals_multiple, d == m) << to_string(q(c.denominator)) << " over " << to_string(q(c.multiple));
+  }
+  // The scale of a denominator that divides a narrow multiple, and the
+  // multiple grown by one that is neither 1 nor the multiple.
+  EXPECT_EQ(fraction_free::scale_of(12, 12), 1);
+  EXPECT_EQ(fraction_free::scale_of(12, 1), 12);
+  EXPECT_EQ(fraction_free::scale_of(12, 4), 3);
+  u128 multiple = 6;
+  EXPECT_TRUE(fraction_free::narrow_multiple(multiple, 6));
+  EXPECT_TRUE(fraction_free::narrow_multiple(multiple, 1));
+  EXPECT_EQ(multiple, 6u);
+  EXPECT_TRUE(fraction_free::narrow_multiple(multiple, 4));
+  EXPECT_EQ(multiple, 12u);
+  EXPECT_FALSE(fraction_free::narrow_multiple(multiple, wide + 1));
+}
+
 }  // namespace
 }  // namespace quorvatrine

@@ -186,7 +186,7 @@ TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
     auto value = static_cast<i128>(magnitude);
     return engine() % 2 == 0 ? value : -value;
   };
-  int seen[3] = {0, 0, 0};
+  int seen[4] = {0, 0, 0, 0};
   const std::vector<std::vector<i128>> boundary = reference::boundary_forms();
   const int boundary_count = static_cast<int>(boundary.size());
   for (int trial = -boundary_count; trial < 3000; ++trial) {
@@ -196,15 +196,25 @@ TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
       for (i128 e : entries) block.push_back(q(e));
       plain = block;
       std::vector<std::size_t> permutation(entries.size() == 4 ? 2 : 3), plain_permutation(permutation.size());
+      std::vector<Rational128> pivots = block;
+      std::vector<std::size_t> pivot_permutation(permutation.size());
       auto got = solve::lu_factor_into(block, permutation);
+      auto got_pivots = solve::lu_pivots_into(pivots, pivot_permutation);
       auto want = reference::lu_factor(plain, plain_permutation);
       ASSERT_EQ(got.ok(), want.ok()) << "boundary " << trial;
+      ASSERT_EQ(got_pivots.ok(), want.ok()) << "boundary " << trial;
       if (want.ok()) {
         EXPECT_EQ(*got, *want) << "boundary " << trial;
+        EXPECT_EQ(*got_pivots, *want) << "boundary " << trial;
         EXPECT_EQ(block, plain) << "boundary " << trial;
         EXPECT_EQ(permutation, plain_permutation) << "boundary " << trial;
+        EXPECT_EQ(pivot_permutation, plain_permutation) << "boundary " << trial;
+        for (std::size_t i = 0; *want && i < permutation.size(); ++i) {
+          EXPECT_EQ(pivots[i * permutation.size() + i], plain[i * permutation.size() + i]) << "boundary " << trial;
+        }
       } else {
         EXPECT_EQ(got.error(), want.error()) << "boundary " << trial;
+        EXPECT_EQ(got_pivots.error(), want.error()) << "boundary " << trial;
       }
       continue;
     }
@@ -217,34 +227,61 @@ TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
       i128 d = denominator == 0 ? 1 : 1 + int128::magnitude(draw(denominator));
       x = q(draw(1 + static_cast<int>(engine() % bits)), d);
     }
+    // Every third block is symmetric, which the integer columns eliminate
+    // on their upper triangle until a row exchange.
+    const bool symmetric = trial % 3 == 2;
+    if (symmetric) {
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t c = 0; c < i; ++c) block[i * n + c] = block[c * n + i];
+      }
+    }
+    auto scaled = [&](const Rational128& x, const Rational128& factor) {
+      auto product = x.checked_mul(factor);
+      return product ? *product : q(0);
+    };
     if (trial % 4 == 0 && n > 1) {
-      // A row that is a multiple of another makes the block singular.
+      // A row that is a multiple of another makes the block singular; a
+      // symmetric block takes the same multiple of the column as well.
       std::size_t from = engine() % n, to = (from + 1 + engine() % (n - 1)) % n;
       Rational128 factor = q(draw(2), 1 + static_cast<i128>(engine() % 3));
       for (std::size_t c = 0; c < n; ++c) {
-        auto scaled = block[from * n + c].checked_mul(factor);
-        block[to * n + c] = scaled ? *scaled : q(0);
+        if (symmetric && c == to) continue;
+        block[to * n + c] = scaled(block[from * n + c], factor);
+        if (symmetric) block[c * n + to] = block[to * n + c];
       }
+      if (symmetric) block[to * n + to] = scaled(scaled(block[from * n + from], factor), factor);
     }
     std::vector<Rational128> plain = block;
     std::vector<std::size_t> plain_permutation(n);
     auto want = reference::lu_factor(plain, plain_permutation);
-    std::vector<std::size_t> permutation(n);
+    std::vector<Rational128> pivots = block;
+    std::vector<std::size_t> permutation(n), pivot_permutation(n);
     auto got = solve::lu_factor_into(block, permutation);
+    // The pivots alone give the same answer, failure, permutation and diagonal.
+    auto got_pivots = solve::lu_pivots_into(pivots, pivot_permutation);
     ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    ASSERT_EQ(got_pivots.ok(), want.ok()) << "trial " << trial;
     if (!want.ok()) {
       EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      EXPECT_EQ(got_pivots.error(), want.error()) << "trial " << trial;
       ++seen[2];
       continue;
     }
     ASSERT_EQ(*got, *want) << "trial " << trial;
+    ASSERT_EQ(*got_pivots, *want) << "trial " << trial;
     EXPECT_EQ(permutation, plain_permutation) << "trial " << trial;
+    EXPECT_EQ(pivot_permutation, plain_permutation) << "trial " << trial;
     EXPECT_EQ(block, plain) << "trial " << trial;
+    if (*want) {
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(pivots[i * n + i], plain[i * n + i]) << "trial " << trial;
+    }
     ++seen[*want ? 0 : 1];
+    if (symmetric) ++seen[3];
   }
   EXPECT_GT(seen[0], 300);
   EXPECT_GT(seen[1], 300);
   EXPECT_GT(seen[2], 300);
+  EXPECT_GT(seen[3], 300);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integer_lattice/construct.hpp"
@@ -343,9 +345,33 @@ TEST(LatticeProperties, ProductEntriesAgreeWithCheckedDotProducts) {
     for (i128& x : b) {
       x = !narrow ? edge_entry(engine) : wide_terms ? narrow_entry() : static_cast<i128>(engine() % 5) - 2;
     }
+    if (trial % 4 == 2) {
+      // Factors of k and m bits, nearly all of one sign and at their largest,
+      // whose bit lengths put the sums one bit either side of 64-bit sums.
+      const int k = 20 + static_cast<int>(engine() % 30);
+      const int m = 62 - k - int128::bit_length(inner) + static_cast<int>(engine() % 3);
+      auto largest = [&](int bits) {
+        const i128 top = (static_cast<i128>(1) << bits) - 1 - static_cast<i128>(engine() % 2);
+        return engine() % 8 == 0 ? -top : top;
+      };
+      for (i128& x : a) x = largest(k);
+      for (i128& x : b) x = largest(m);
+    }
+    if (trial % 3 == 0) {
+      // Columns of the right factor that are zero above and below a band,
+      // which the visits sum over alone.
+      for (std::size_t k = 0; k < cols; ++k) {
+        const std::size_t first = engine() % (inner + 1), end = first + engine() % (inner + 1 - first);
+        for (std::size_t j = 0; j < inner; ++j) {
+          if (j < first || j >= end) b[j * cols + k] = 0;
+        }
+      }
+    }
     const IntegerMatrix left{a, rows, inner}, right{b, inner, cols};
     const MatrixProduct product(left, right);
     const BigMatrix exact = multiply(to_big(a, rows, inner), to_big(b, inner, cols), inner, cols);
+    // The first entry in row-major order that overflows, if any.
+    std::optional<std::pair<std::size_t, std::size_t>> first_overflow;
     for (std::size_t i = 0; i < rows; ++i) {
       for (std::size_t k = 0; k < cols; ++k) {
         auto got = product.entry(i, k);
@@ -353,12 +379,34 @@ TEST(LatticeProperties, ProductEntriesAgreeWithCheckedDotProducts) {
         ASSERT_EQ(got.ok(), checked.ok()) << "trial " << trial;
         if (!checked.ok()) {
           EXPECT_EQ(got.error(), LatticeError::Capacity);
+          if (!first_overflow) first_overflow = std::pair{i, k};
           ++overflowed;
           continue;
         }
         EXPECT_EQ(*got, *checked) << "trial " << trial;
         EXPECT_TRUE(Big(*got) == exact[i][k]) << "trial " << trial;
         ++plain;
+      }
+    }
+    // Visiting every entry gives the same values, or stops with Capacity at
+    // the first overflow in row-major order, having visited all before it.
+    std::vector<std::optional<i128>> visited(rows * cols);
+    auto visit = product.visit_entries([&](std::size_t i, std::size_t k, i128 entry) {
+      EXPECT_FALSE(visited[i * cols + k].has_value()) << "trial " << trial;
+      visited[i * cols + k] = entry;
+      return true;
+    });
+    ASSERT_EQ(visit.ok(), !first_overflow) << "trial " << trial;
+    if (!visit.ok()) {
+      EXPECT_EQ(visit.error(), LatticeError::Capacity);
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t k = 0; k < cols; ++k) {
+        bool before = !first_overflow || std::pair{i, k} < *first_overflow;
+        ASSERT_EQ(visited[i * cols + k].has_value(), before) << "trial " << trial;
+        if (before) {
+          EXPECT_TRUE(Big(*visited[i * cols + k]) == exact[i][k]) << "trial " << trial;
+        }
       }
     }
   }

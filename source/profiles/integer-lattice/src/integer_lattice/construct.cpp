@@ -341,12 +341,9 @@ LatticeResult<std::optional<std::size_t>> HermiteCertificate::verify(const Integ
   }
 
   if (!QUORVATRINE_TRY(is_identity_product(left, left_inverse))) return rejected;
-  const MatrixProduct transformed(left, matrix);
-  for (std::size_t d = 0; d < m; ++d) {
-    for (std::size_t k = 0; k < n; ++k) {
-      if (QUORVATRINE_TRY(transformed.entry(d, k)) != form.at(d, k)) return rejected;
-    }
-  }
+  bool transformed = QUORVATRINE_TRY(MatrixProduct(left, matrix).visit_entries(
+      [&](std::size_t d, std::size_t k, i128 entry) { return entry == form.at(d, k); }));
+  if (!transformed) return rejected;
   return std::optional<std::size_t>(rank);
 }
 

@@ -67,31 +67,46 @@ MatrixProduct::MatrixProduct(const IntegerMatrix& left, const IntegerMatrix& rig
   // below 2^(a + b + bit_length(left.cols)).
   const int a = int128::max_bit_length(left.data);
   const int b = int128::max_bit_length(right.data);
-  cannot_overflow_ = a <= 63 && b <= 63 && a + b + int128::bit_length(left.cols) <= 127;
+  const int sum_bits = a + b + int128::bit_length(left.cols);
+  cannot_overflow_ = a <= 63 && b <= 63 && sum_bits <= 127;
+  narrow_sums_ = sum_bits <= 63;
 }
 
 LatticeResult<i128> MatrixProduct::entry(std::size_t i, std::size_t k) const {
   if (!cannot_overflow_) return product_entry(left_, right_, i, k);
-  const std::size_t length = left_.cols;
-  const i128* row = left_.data.data() + i * length;
+  return plain_sum(i, k, 0, left_.cols);
+}
+
+i128 MatrixProduct::plain_sum(std::size_t i, std::size_t k, std::size_t first, std::size_t end) const {
+  const i128* row = left_.data.data() + i * left_.cols;
   const i128* column = right_.data.data() + k;
+  const std::size_t stride = right_.cols;
+  if (narrow_sums_) {
+    // Four running sums, each of a subset of the terms and so below 2^63
+    // too, keep the additions from waiting on one another; their total is
+    // the same exact sum.
+    auto term = [&](std::size_t j) {
+      return static_cast<std::int64_t>(row[j]) * static_cast<std::int64_t>(column[j * stride]);
+    };
+    std::int64_t sums[4] = {0, 0, 0, 0};
+    std::size_t j = first;
+    for (; j + 4 <= end; j += 4) {
+      for (std::size_t lane = 0; lane < 4; ++lane) sums[lane] += term(j + lane);
+    }
+    for (; j < end; ++j) sums[0] += term(j);
+    return static_cast<i128>(sums[0]) + sums[1] + sums[2] + sums[3];
+  }
   // Zero terms add nothing, so every term is added without a branch.
   i128 sum = 0;
-  for (std::size_t j = 0; j < length; ++j) {
-    sum += static_cast<i128>(static_cast<std::int64_t>(row[j])) * static_cast<std::int64_t>(column[j * right_.cols]);
+  for (std::size_t j = first; j < end; ++j) {
+    sum += static_cast<i128>(static_cast<std::int64_t>(row[j])) * static_cast<std::int64_t>(column[j * stride]);
   }
   return sum;
 }
 
 LatticeResult<bool> is_identity_product(const IntegerMatrix& left, const IntegerMatrix& right) {
-  const MatrixProduct product(left, right);
-  for (std::size_t i = 0; i < left.rows; ++i) {
-    for (std::size_t k = 0; k < right.cols; ++k) {
-      i128 entry = QUORVATRINE_TRY(product.entry(i, k));
-      if (entry != (i == k ? 1 : 0)) return false;
-    }
-  }
-  return true;
+  return MatrixProduct(left, right).visit_entries(
+      [](std::size_t i, std::size_t k, i128 entry) { return entry == (i == k ? 1 : 0); });
 }
 
 LatticeResult<std::optional<VerifiedSmith>> SmithCertificate::verify(const IntegerMatrix& matrix,
@@ -117,18 +132,15 @@ LatticeResult<std::optional<VerifiedSmith>> SmithCertificate::verify(const Integ
   if (!QUORVATRINE_TRY(is_identity_product(left, left_inverse))) return std::optional<VerifiedSmith>{};
   if (!QUORVATRINE_TRY(is_identity_product(right, right_inverse))) return std::optional<VerifiedSmith>{};
 
-  const MatrixProduct left_product(left, matrix);
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t k = 0; k < n; ++k) scratch[i * n + k] = QUORVATRINE_TRY(left_product.entry(i, k));
-  }
+  QUORVATRINE_TRY(MatrixProduct(left, matrix).visit_entries([&](std::size_t i, std::size_t k, i128 entry) {
+    scratch[i * n + k] = entry;
+    return true;
+  }));
   const MatrixProduct right_product(IntegerMatrix{scratch, m, n}, right);
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t k = 0; k < n; ++k) {
-      i128 entry = QUORVATRINE_TRY(right_product.entry(i, k));
-      i128 expected = (k == i && i < order) ? diagonal[i] : 0;
-      if (entry != expected) return std::optional<VerifiedSmith>{};
-    }
-  }
+  bool diagonal_form = QUORVATRINE_TRY(right_product.visit_entries([&](std::size_t i, std::size_t k, i128 entry) {
+    return entry == ((k == i && i < order) ? diagonal[i] : 0);
+  }));
+  if (!diagonal_form) return std::optional<VerifiedSmith>{};
   return std::optional<VerifiedSmith>(VerifiedSmith{left, right, diagonal, rank});
 }
 

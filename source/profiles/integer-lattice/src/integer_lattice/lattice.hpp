@@ -83,10 +83,45 @@ class MatrixProduct {
   // Entry (i, k), for i below left.rows and k below right.cols.
   LatticeResult<i128> entry(std::size_t i, std::size_t k) const;
 
+  // Calls visit(i, k, entry) for every entry until a call answers false;
+  // answers false then, true when all were visited, Capacity at the first
+  // entry in row-major order that overflows. When no entry can overflow,
+  // the entries are visited column by column instead, each summed over the
+  // rows where that column of the right factor is not zero only: the same
+  // values, so a visit whose answer does not depend on the order (one that
+  // stops at any unexpected entry, or only stores them) decides the same.
+  template <class Visit>
+  LatticeResult<bool> visit_entries(Visit visit) const {
+    if (!cannot_overflow_) {
+      for (std::size_t i = 0; i < left_.rows; ++i) {
+        for (std::size_t k = 0; k < right_.cols; ++k) {
+          if (!visit(i, k, QUORVATRINE_TRY(entry(i, k)))) return false;
+        }
+      }
+      return true;
+    }
+    for (std::size_t k = 0; k < right_.cols; ++k) {
+      std::size_t first = 0;
+      std::size_t end = right_.rows;
+      while (first < end && right_.at(first, k) == 0) ++first;
+      while (end > first && right_.at(end - 1, k) == 0) --end;
+      for (std::size_t i = 0; i < left_.rows; ++i) {
+        if (!visit(i, k, plain_sum(i, k, first, end))) return false;
+      }
+    }
+    return true;
+  }
+
  private:
+  // The sum of the terms j in [first, end) of entry (i, k), for factors whose
+  // products and sums cannot overflow.
+  i128 plain_sum(std::size_t i, std::size_t k, std::size_t first, std::size_t end) const;
+
   IntegerMatrix left_;
   IntegerMatrix right_;
   bool cannot_overflow_ = false;
+  // Every partial sum is below 2^63 as well, so the sums run in 64 bits.
+  bool narrow_sums_ = false;
 };
 
 // Whether left * right is the identity, entry by entry in row-major order;
