@@ -41,32 +41,10 @@ TEST(LuFactor, PivotsOnTheFirstNonzeroEntryAndReportsSingularity) {
   EXPECT_EQ(solve::lu_factor_into(huge, permutation).error(), WideError::Overflow);
 }
 
-// Doolittle elimination updating every entry right of the pivot column, as
-// for a block of any shape: the reference for the symmetric shortcut.
-Result<bool, WideError> full_doolittle(std::vector<Rational128>& block, std::vector<std::size_t>& permutation) {
-  const std::size_t n = permutation.size();
-  for (std::size_t i = 0; i < n; ++i) permutation[i] = i;
-  for (std::size_t j = 0; j < n; ++j) {
-    std::size_t pivot = j;
-    while (pivot < n && block[pivot * n + j].is_zero()) ++pivot;
-    if (pivot == n) return false;
-    std::swap(permutation[j], permutation[pivot]);
-    for (std::size_t c = 0; c < n; ++c) std::swap(block[j * n + c], block[pivot * n + c]);
-    for (std::size_t i = j + 1; i < n; ++i) {
-      Rational128 factor = QUORVATRINE_TRY(block[i * n + j].checked_div(block[j * n + j]));
-      block[i * n + j] = factor;
-      for (std::size_t c = j + 1; c < n; ++c) {
-        Rational128 product = QUORVATRINE_TRY(factor.checked_mul(block[j * n + c]));
-        block[i * n + c] = QUORVATRINE_TRY(block[i * n + c].checked_sub(product));
-      }
-    }
-  }
-  return true;
-}
-
 // Symmetric blocks with entries from small to near 2^127, zero diagonals
 // that force a row exchange part way, and singular ones: the factors, the
-// permutation, the answer and every overflow agree with full elimination.
+// permutation, the answer and every overflow agree with full elimination
+// of every entry right of the pivot column, as for a block of any shape.
 TEST(LuFactor, SymmetricBlocksMatchFullElimination) {
   std::mt19937_64 engine(2117);
   auto entry = [&]() {
@@ -96,7 +74,7 @@ TEST(LuFactor, SymmetricBlocksMatchFullElimination) {
     std::vector<Rational128> expected = block;
     std::vector<std::size_t> permutation(n), expected_permutation(n);
     auto got = solve::lu_factor_into(block, permutation);
-    auto want = full_doolittle(expected, expected_permutation);
+    auto want = reference::lu_factor(expected, expected_permutation);
     ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
     if (!want.ok()) {
       EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
