@@ -14,6 +14,11 @@
 // object, its last value. Its recursion is bounded by MAX_DEPTH and its
 // time is linear in the input apart from ordering object keys.
 //
+// The arrays and objects of a parsed tree keep their elements in one arena
+// of the document instead of a heap block each; the arena goes with the
+// last container that uses it. A copy of any part of a tree is a tree of
+// its own on the heap, like a tree that code builds.
+//
 // `write` renders compactly: no white space, object members sorted by key
 // bytes, each number as the text it holds, and in strings only the
 // quotation mark, the backslash and codes below 32 escaped; every other byte
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,11 +51,121 @@ struct Member;
 // Builds each value in place, past the checks of the public constructors.
 class Parser;
 
-using Array = std::vector<Value>;
+namespace detail {
+
+// Storage handed out in order from a few large heap chunks and given back
+// all at once, when the last container that holds it is destroyed. A tree
+// and its arena are used by one thread at a time, so the count of users
+// needs no atomics.
+class Arena {
+ public:
+  // `expected` is a guess of the bytes the tree needs; more chunks follow
+  // when it is short.
+  static Arena* create(std::size_t expected);
+
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // `bytes` fresh bytes aligned for any element type of the tree.
+  void* take(std::size_t bytes) {
+    bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+    if (bytes > static_cast<std::size_t>(end_ - next_)) return take_from_new_chunk(bytes);
+    void* block = next_;
+    next_ += bytes;
+    return block;
+  }
+
+  void retain() noexcept { ++users_; }
+  void release() noexcept {
+    if (--users_ == 0) destroy();
+  }
+
+ private:
+  static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+  struct Chunk;
+
+  Arena() = default;
+  void* take_from_new_chunk(std::size_t bytes);
+  // Kept out of line: a caller that cannot see the count stays clear of
+  // the release.
+  [[gnu::noinline]] void destroy() noexcept;
+
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  Chunk* chunks_ = nullptr;  // the newest first
+  std::size_t next_chunk_ = 0;
+  std::size_t users_ = 0;
+};
+
+}  // namespace detail
+
+// Where the elements of an array or object live: a heap block of their
+// own, or, in a parsed tree, the document's arena, which every container
+// placed there keeps alive. A copied container always takes heap storage.
+//
+// GCC 12 takes an allocator copied out of a variant whose other
+// alternative was just destroyed for freed memory; the warning is false.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+template <class T>
+class Allocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  Allocator() noexcept = default;
+  explicit Allocator(detail::Arena* arena) noexcept : arena_(arena) { retain(); }
+  Allocator(const Allocator& other) noexcept : arena_(other.arena_) { retain(); }
+  template <class U>
+  Allocator(const Allocator<U>& other) noexcept : arena_(other.arena()) {
+    retain();
+  }
+  Allocator& operator=(const Allocator& other) noexcept {
+    if (other.arena_) other.arena_->retain();
+    release();
+    arena_ = other.arena_;
+    return *this;
+  }
+  ~Allocator() { release(); }
+
+  [[nodiscard]] T* allocate(std::size_t n) {
+    if (arena_) return static_cast<T*>(arena_->take(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    if (!arena_) std::allocator<T>().deallocate(block, n);
+  }
+  [[nodiscard]] Allocator select_on_container_copy_construction() const noexcept { return Allocator(); }
+
+  [[nodiscard]] detail::Arena* arena() const noexcept { return arena_; }
+  friend bool operator==(const Allocator& a, const Allocator& b) noexcept { return a.arena_ == b.arena_; }
+
+ private:
+  void retain() const noexcept {
+    if (arena_) arena_->retain();
+  }
+  void release() const noexcept {
+    if (arena_) arena_->release();
+  }
+
+  detail::Arena* arena_ = nullptr;  // none: the heap
+};
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
+
+using Array = std::vector<Value, Allocator<Value>>;
 
 // Members kept sorted by key bytes, each key at most once.
 class Object {
  public:
+  using Members = std::vector<Member, Allocator<Member>>;
+
   Object() = default;
   // A member of a braced list, Object{{"rank", 2}, ...}.
   struct Entry;
@@ -63,20 +179,25 @@ class Object {
   const Value& operator[](std::string_view key) const { return get(key); }
 
   // Inserts `value` under `key`, replacing a present value; answers *this.
+  // A key above every present one is appended without a search.
   Object& set(std::string key, Value value);
+  // Room for `count` members in all, so that as many appended keys move
+  // nothing.
+  void reserve(std::size_t count);
 
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] bool empty() const;
-  [[nodiscard]] std::vector<Member>::const_iterator begin() const;
-  [[nodiscard]] std::vector<Member>::const_iterator end() const;
+  [[nodiscard]] Members::const_iterator begin() const;
+  [[nodiscard]] Members::const_iterator end() const;
 
   friend bool operator==(const Object& a, const Object& b);
 
-  // Orders `members` by key, keeping the last of equal keys.
-  static Object from_members(std::vector<Member> members);
-
  private:
-  std::vector<Member> members_;
+  friend class Parser;
+  // Orders `members` by key, keeping the last of equal keys.
+  static void order(Members& members);
+
+  Members members_;
 };
 
 // A number's exact decimal text.
@@ -130,6 +251,16 @@ class Value {
   const Value& operator[](std::string_view key) const { return get(key); }
 
   friend bool operator==(const Value& a, const Value& b);
+
+  // Only the parser can make one: it builds values in place in a tree.
+  class Key {
+    friend class Parser;
+    Key() = default;
+  };
+  // An empty alternative `I`, made with `parts`, for the parser to fill in.
+  template <std::size_t I, class... Parts>
+  Value(Key, std::in_place_index_t<I> alternative, Parts&&... parts)
+      : data_(alternative, std::forward<Parts>(parts)...) {}
 
  private:
   friend class Parser;

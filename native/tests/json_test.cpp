@@ -181,6 +181,28 @@ TEST(JsonBuild, ValuesFromCountsTextsAndContainers) {
   }
 }
 
+// Parts copied out of a parsed tree stay whole after the tree is gone, and
+// so does the tree moved away from the parse.
+TEST(JsonRead, PartsCopiedOutOutliveTheParsedTree) {
+  Array list;
+  Object object;
+  Value kept;
+  {
+    auto parsed = parse(R"({"list":[[1,"a"],{"b":[2]}],"object":{"x":[3],"y":"long enough to leave the SSO"}})");
+    ASSERT_TRUE(parsed.ok());
+    list = *(*parsed)["list"].as_array();
+    object = *(*parsed)["object"].as_object();
+    kept = std::move(*parsed);
+  }
+  object.set("z", list).set("a", Array{4});
+  list.emplace_back("grown");
+  EXPECT_EQ(to_text(list), R"([[1,"a"],{"b":[2]},"grown"])");
+  EXPECT_EQ(to_text(object), R"({"a":[4],"x":[3],"y":"long enough to leave the SSO","z":[[1,"a"],{"b":[2]}]})");
+  EXPECT_EQ(to_text(kept["list"]), R"([[1,"a"],{"b":[2]}])");
+  kept = Value();
+  EXPECT_EQ(to_text(object["z"]), R"([[1,"a"],{"b":[2]}])");
+}
+
 TEST(JsonRead, LookupsAndTypeTestsAnswerNullOrNothingOnMismatch) {
   auto parsed = parse(R"({"list":[1,"a"],"flag":false,"none":null})");
   ASSERT_TRUE(parsed.ok());
