@@ -179,7 +179,6 @@ namespace detail {
 // The header of a chunk, which blocks follow at the same alignment.
 struct alignas(std::max_align_t) Arena::Chunk {
   Chunk* previous;
-  std::size_t size;  // of the whole chunk, this header included
 };
 
 namespace {
@@ -202,7 +201,6 @@ void* Arena::take_from_new_chunk(std::size_t bytes) {
   std::size_t size = std::max(next_chunk_, bytes + sizeof(Chunk));
   auto* chunk = static_cast<Chunk*>(::operator new(size));
   chunk->previous = chunks_;
-  chunk->size = size;
   chunks_ = chunk;
   next_chunk_ = size <= std::numeric_limits<std::size_t>::max() / 2 ? 2 * size : size;
   char* start = reinterpret_cast<char*>(chunk + 1);
@@ -214,7 +212,7 @@ void* Arena::take_from_new_chunk(std::size_t bytes) {
 void Arena::destroy() noexcept {
   for (Chunk* chunk = chunks_; chunk;) {
     Chunk* previous = chunk->previous;
-    ::operator delete(chunk, chunk->size);
+    ::operator delete(chunk);
     chunk = previous;
   }
   delete this;
