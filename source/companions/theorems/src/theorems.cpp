@@ -211,6 +211,17 @@ TheoremResult<bool> eliminate_rows(std::span<R> rows, std::size_t pivot_columns)
 // Hankel matrices of up to this many cells are built on the stack.
 constexpr std::size_t STACK_HANKEL_CELLS = 256;
 
+// A row of a matrix laid out in one buffer. It has no initialiser, so an
+// array of them costs nothing until its rows are set.
+struct BufferRow {
+  i128* entries;
+  std::size_t length;
+
+  i128& operator[](std::size_t j) const { return entries[j]; }
+  [[nodiscard]] std::size_t size() const { return length; }
+  operator std::span<i128>() const { return {entries, length}; }
+};
+
 }  // namespace
 
 TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot_columns) {
@@ -223,12 +234,12 @@ TheoremResult<bool> hankel_eliminates(std::span<const i128> terms, std::size_t o
   std::array<i128, STACK_HANKEL_CELLS> small;
   std::vector<i128> large(cells > small.size() ? cells : 0);
   i128* entries = cells > small.size() ? large.data() : small.data();
-  std::array<std::span<i128>, MAX_ORDER> rows;
+  std::array<BufferRow, MAX_ORDER> rows;
   for (std::size_t r = 0; r < order; ++r) {
-    rows[r] = std::span<i128>(entries + r * order, order);
-    std::copy_n(terms.begin() + static_cast<std::ptrdiff_t>(r), order, rows[r].begin());
+    rows[r] = BufferRow{entries + r * order, order};
+    std::copy_n(terms.begin() + static_cast<std::ptrdiff_t>(r), order, rows[r].entries);
   }
-  return eliminate_rows(std::span<std::span<i128>>(rows.data(), order), order);
+  return eliminate_rows(std::span<BufferRow>(rows.data(), order), order);
 }
 
 TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<const i128> law) {
