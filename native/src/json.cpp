@@ -298,7 +298,7 @@ class Parser {
   [[gnu::always_inline]] bool parse_value(Place place, std::size_t depth) {
     if (next_ == end_) return refuse(ParseError::Syntax);
     switch (*next_) {
-      case '[': return parse_array(place(std::in_place_index<4>, Allocator<Value>(arena())), depth + 1);
+      case '[': return parse_array(place(std::in_place_index<4>, Allocator<Value>(arena(), depth == 0)), depth + 1);
       case '{': return parse_object(place(std::in_place_index<5>), depth + 1);
       case '"': return parse_string([&](const char* run, std::size_t length) -> std::string& {
           return assign_bytes(place(std::in_place_index<3>), run, length);
@@ -309,7 +309,7 @@ class Parser {
       default: {
         std::size_t length = number_length({next_, left()}, 0);
         if (length == 0) return refuse(ParseError::Syntax);
-        assign_bytes(place(std::in_place_index<2>).text, next_, length);
+        note_text(assign_bytes(place(std::in_place_index<2>).text, next_, length));
         next_ += length;
         return true;
       }
@@ -352,7 +352,7 @@ class Parser {
   bool parse_object(Object& object, std::size_t depth) {
     if (depth > MAX_DEPTH) return refuse(ParseError::TooDeep);
     ++next_;
-    Object::Members& members = object.members_ = Object::Members(Allocator<Member>(arena()));
+    Object::Members& members = object.members_ = Object::Members(Allocator<Member>(arena(), depth == 1));
     members.reserve(last_object_size_[depth]);
     bool ordered = true;
     skip_space();
@@ -467,14 +467,27 @@ class Parser {
     const char* run = ++next_;
     if (!skip_plain()) return false;
     std::string& out = place(run, static_cast<std::size_t>(next_ - run));
+    bool read = finish_string(out);
+    note_text(out);
+    return read;
+  }
+  // Escapes and the runs after them, up to past the closing quotation mark.
+  [[gnu::always_inline]] bool finish_string(std::string& out) {
     while (true) {
       if (next_ == end_ || static_cast<unsigned char>(*next_) < 0x20) return refuse(ParseError::Syntax);
       if (*next_++ == '"') return true;
       if (!parse_escape(out)) return false;
-      run = next_;
+      const char* run = next_;
       if (!skip_plain()) return false;
       out.append(run, static_cast<std::size_t>(next_ - run));
     }
+  }
+
+  // Tells the arena when a text of the tree, complete or cut short by an
+  // error, keeps its bytes on the heap, where only its destructor frees
+  // them.
+  void note_text(const std::string& text) {
+    if (arena_ && text.capacity() > std::string().capacity()) arena_->note_heap_text();
   }
 
   const char* next_;

@@ -16,8 +16,9 @@
 //
 // The arrays and objects of a parsed tree keep their elements in one arena
 // of the document instead of a heap block each; the arena goes with the
-// last container that uses it. A copy of any part of a tree is a tree of
-// its own on the heap, like a tree that code builds.
+// outermost container, and a tree whose texts all fit within their strings
+// is released without visiting its values. A copy of any part of a tree is
+// a tree of its own on the heap, like a tree that code builds.
 //
 // `write` renders compactly: no white space, object members sorted by key
 // bytes, each number as the text it holds, and in strings only the
@@ -80,6 +81,12 @@ class Arena {
     if (--users_ == 0) destroy();
   }
 
+  // Whether some text of the tree keeps its bytes on the heap, not within
+  // its string. Until one does, destroying the values of the tree would
+  // free nothing, and they are left to go with the arena.
+  void note_heap_text() noexcept { heap_text_ = true; }
+  [[nodiscard]] bool has_heap_text() const noexcept { return heap_text_; }
+
  private:
   static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
   struct Chunk;
@@ -95,13 +102,17 @@ class Arena {
   Chunk* chunks_ = nullptr;  // the newest first
   std::size_t next_chunk_ = 0;
   std::size_t users_ = 0;
+  bool heap_text_ = false;
 };
 
 }  // namespace detail
 
 // Where the elements of an array or object live: a heap block of their
-// own, or, in a parsed tree, the document's arena, which every container
-// placed there keeps alive. A copied container always takes heap storage.
+// own, or, in a parsed tree, the document's arena. The outermost container
+// of the tree and every copy of its allocator keep the arena alive; the
+// containers nested in it only borrow the arena, since no part of a parsed
+// tree can be moved out of it and they go no later than it does. A copied
+// container always takes heap storage.
 //
 // GCC 12 takes an allocator copied out of a variant whose other
 // alternative was just destroyed for freed memory; the warning is false.
@@ -119,41 +130,54 @@ class Allocator {
   using is_always_equal = std::false_type;
 
   Allocator() noexcept = default;
-  explicit Allocator(detail::Arena* arena) noexcept : arena_(arena) { retain(); }
-  Allocator(const Allocator& other) noexcept : arena_(other.arena_) { retain(); }
+  Allocator(detail::Arena* arena, bool keeps_alive) noexcept
+      : tagged_(reinterpret_cast<std::uintptr_t>(arena) | (keeps_alive ? KEEPS_ALIVE : 0)) {
+    retain();
+  }
+  Allocator(const Allocator& other) noexcept : tagged_(other.tagged_) { retain(); }
   template <class U>
-  Allocator(const Allocator<U>& other) noexcept : arena_(other.arena()) {
+  Allocator(const Allocator<U>& other) noexcept : tagged_(other.tagged()) {
     retain();
   }
   Allocator& operator=(const Allocator& other) noexcept {
-    if (other.arena_) other.arena_->retain();
+    other.retain();
     release();
-    arena_ = other.arena_;
+    tagged_ = other.tagged_;
     return *this;
   }
   ~Allocator() { release(); }
 
   [[nodiscard]] T* allocate(std::size_t n) {
-    if (arena_) return static_cast<T*>(arena_->take(n * sizeof(T)));
+    if (detail::Arena* storage = arena()) return static_cast<T*>(storage->take(n * sizeof(T)));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* block, std::size_t n) noexcept {
-    if (!arena_) std::allocator<T>().deallocate(block, n);
+    if (!arena()) std::allocator<T>().deallocate(block, n);
+  }
+  // Values of an arena that holds no heap text own nothing to free.
+  template <class U>
+  void destroy(U* element) noexcept {
+    detail::Arena* storage = arena();
+    if (!storage || storage->has_heap_text()) element->~U();
   }
   [[nodiscard]] Allocator select_on_container_copy_construction() const noexcept { return Allocator(); }
 
-  [[nodiscard]] detail::Arena* arena() const noexcept { return arena_; }
-  friend bool operator==(const Allocator& a, const Allocator& b) noexcept { return a.arena_ == b.arena_; }
+  [[nodiscard]] detail::Arena* arena() const noexcept { return reinterpret_cast<detail::Arena*>(tagged_ & ~KEEPS_ALIVE); }
+  [[nodiscard]] std::uintptr_t tagged() const noexcept { return tagged_; }
+  friend bool operator==(const Allocator& a, const Allocator& b) noexcept { return a.arena() == b.arena(); }
 
  private:
+  // The low bit of the arena's address, which its alignment leaves free.
+  static constexpr std::uintptr_t KEEPS_ALIVE = 1;
+
   void retain() const noexcept {
-    if (arena_) arena_->retain();
+    if (tagged_ & KEEPS_ALIVE) arena()->retain();
   }
   void release() const noexcept {
-    if (arena_) arena_->release();
+    if (tagged_ & KEEPS_ALIVE) arena()->release();
   }
 
-  detail::Arena* arena_ = nullptr;  // none: the heap
+  std::uintptr_t tagged_ = 0;  // none: the heap
 };
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop

@@ -203,6 +203,23 @@ TEST(JsonRead, PartsCopiedOutOutliveTheParsedTree) {
   EXPECT_EQ(to_text(object["z"]), R"([[1,"a"],{"b":[2]}])");
 }
 
+// Texts too long to live within their strings, in keys, values and
+// numbers, and in a string that an error cuts short: the sanitizers see
+// every one freed.
+TEST(JsonParse, TreesWithLongTextsFreeThem) {
+  const std::string long_text(40, 'x');
+  const std::string long_number = "1" + std::string(30, '0');
+  const std::string whole = R"([{")" + long_text + R"(":[")" + long_text + R"(\n"]},)" + long_number + "]";
+  auto parsed = parse(whole);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(*(*(*parsed->as_array())[0].as_object())[long_text].as_array()->front().as_string(), long_text + "\n");
+  EXPECT_EQ(*(*parsed->as_array())[1].number_text(), long_number);
+  for (const std::string& cut : {R"([[")" + long_text + R"(\u12g4"]])", R"({"a":{")" + long_text + R"(\q":1}})",
+                                 R"([")" + long_text + R"(\n)" + long_text}) {
+    EXPECT_FALSE(parse(cut).ok()) << cut;
+  }
+}
+
 TEST(JsonRead, LookupsAndTypeTestsAnswerNullOrNothingOnMismatch) {
   auto parsed = parse(R"({"list":[1,"a"],"flag":false,"none":null})");
   ASSERT_TRUE(parsed.ok());
