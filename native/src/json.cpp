@@ -235,6 +235,9 @@ bool key_less(std::string_view a, std::string_view b) {
 // buffer; larger objects by a merge sort.
 constexpr std::size_t INSERTION_ORDER_LIMIT = 16;
 
+// Objects of up to this many members are searched in order.
+constexpr std::size_t SCANNED_MEMBERS = 8;
+
 }  // namespace
 
 // Recursive descent whose depth is bounded by MAX_DEPTH: each container
@@ -542,6 +545,16 @@ Object::Object(std::initializer_list<Entry> entries) {
 }
 
 const Value* Object::find(std::string_view key) const {
+  // A few members are scanned: most of their keys differ from the one
+  // sought in length or first byte, which settles them without a search.
+  if (members_.size() <= SCANNED_MEMBERS) {
+    for (const Member& member : members_) {
+      if (member.key.size() == key.size() && (key.empty() || member.key.front() == key.front()) && member.key == key) {
+        return &member.value;
+      }
+    }
+    return nullptr;
+  }
   auto it = std::lower_bound(members_.begin(), members_.end(), key,
                              [](const Member& m, std::string_view k) { return key_less(m.key, k); });
   return it != members_.end() && it->key == key ? &it->value : nullptr;

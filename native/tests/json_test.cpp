@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quorvatrine::json {
 namespace {
@@ -217,6 +218,24 @@ TEST(JsonParse, TreesWithLongTextsFreeThem) {
   for (const std::string& cut : {R"([[")" + long_text + R"(\u12g4"]])", R"({"a":{")" + long_text + R"(\q":1}})",
                                  R"([")" + long_text + R"(\n)" + long_text}) {
     EXPECT_FALSE(parse(cut).ok()) << cut;
+  }
+}
+
+// Lookups in objects small enough to be scanned and in larger ones answer
+// the member that iteration finds, for keys present and absent alike.
+TEST(JsonRead, FindAgreesWithIterationAtEverySize) {
+  const std::vector<std::string> keys = {"", "a", "b", "ab", "ac", "ba", "abc", "abd", "matrix", "output", "initial",
+                                         "\xc3\xa9", "z", "zz", "zzz", "m", "mat", "matri", "matrix2", "q"};
+  for (std::size_t size = 0; size <= keys.size(); ++size) {
+    Object object;
+    for (std::size_t i = 0; i < size; ++i) object.set(keys[(i * 7) % keys.size()], i);
+    for (const std::string& key : keys) {
+      const Value* expected = nullptr;
+      for (const Member& member : object) {
+        if (member.key == key) expected = &member.value;
+      }
+      EXPECT_EQ(object.find(key), expected) << size << " " << key;
+    }
   }
 }
 
