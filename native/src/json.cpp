@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace quorvatrine::json {
 namespace {
@@ -173,22 +174,94 @@ bool needs_escape(std::string_view text) {
 
 }  // namespace
 
+namespace detail {
+
+// The header of a chunk, which blocks follow at the same alignment.
+struct alignas(std::max_align_t) Arena::Chunk {
+  Chunk* previous;
+};
+
+namespace {
+
+// The first chunk holds what a guess asks for, within these bounds; each
+// later one twice its predecessor, so a tree takes few chunks.
+constexpr std::size_t SMALLEST_CHUNK = 1024;
+constexpr std::size_t LARGEST_FIRST_CHUNK = std::size_t{1} << 24;
+
+}  // namespace
+
+Arena* Arena::create(std::size_t expected) {
+  auto* arena = new Arena();
+  arena->next_chunk_ = std::clamp(expected, SMALLEST_CHUNK, LARGEST_FIRST_CHUNK);
+  return arena;
+}
+
+void* Arena::take_from_new_chunk(std::size_t bytes) {
+  ensure(bytes <= std::numeric_limits<std::size_t>::max() / 2 - sizeof(Chunk), "arena block too large");
+  std::size_t size = std::max(next_chunk_, bytes + sizeof(Chunk));
+  auto* chunk = static_cast<Chunk*>(::operator new(size));
+  chunk->previous = chunks_;
+  chunks_ = chunk;
+  next_chunk_ = size <= std::numeric_limits<std::size_t>::max() / 2 ? 2 * size : size;
+  char* start = reinterpret_cast<char*>(chunk + 1);
+  next_ = start + bytes;
+  end_ = reinterpret_cast<char*>(chunk) + size;
+  return start;
+}
+
+void Arena::destroy() noexcept {
+  for (Chunk* chunk = chunks_; chunk;) {
+    Chunk* previous = chunk->previous;
+    ::operator delete(chunk);
+    chunk = previous;
+  }
+  delete this;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Most keys differ in their first byte; only the others need a full
+// comparison.
+bool key_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a.front() != b.front()) {
+    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+  }
+  return a < b;
+}
+
+// Up to this many members are put in order by insertion, which needs no
+// buffer; larger objects by a merge sort.
+constexpr std::size_t INSERTION_ORDER_LIMIT = 16;
+
+// Objects of up to this many members are searched in order.
+constexpr std::size_t SCANNED_MEMBERS = 8;
+
+}  // namespace
+
 // Recursive descent whose depth is bounded by MAX_DEPTH: each container
 // checks its level before it reads its contents. Values are read straight
-// into their place in the tree. A container first reserves room for as many
-// elements as the last container of its kind and level held, so the rows of
-// a matrix after the first never grow; that reservation is bounded by the
-// elements already read, so it at most doubles the tree's storage.
+// into their place in the tree, whose containers take their storage from
+// the document's arena. A container first reserves room for as many
+// elements as the last container of its kind and level held, so the rows
+// of a matrix after the first never grow; that reservation is bounded by
+// the elements already read, so it at most doubles the tree's storage.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text) : next_(text.data()), end_(text.data() + text.size()), size_(text.size()) {}
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    if (arena_) arena_->release();
+  }
 
   Result<Value, ParseError> document() {
     Value value;
     skip_space();
     if (!parse_value(value, 0)) return fail(error_);
     skip_space();
-    if (at_ != text_.size()) return fail(ParseError::Syntax);
+    if (next_ != end_) return fail(ParseError::Syntax);
     return value;
   }
 
@@ -199,72 +272,92 @@ class Parser {
   }
   // Most tokens have no white space before them: one test settles that.
   [[gnu::always_inline]] void skip_space() {
-    while (at_ < text_.size() && static_cast<unsigned char>(text_[at_]) <= ' ' && is_space(text_[at_])) ++at_;
+    while (next_ != end_ && static_cast<unsigned char>(*next_) <= ' ' && is_space(*next_)) ++next_;
   }
-  bool next_is(char c) const { return at_ < text_.size() && text_[at_] == c; }
+  [[gnu::always_inline]] bool next_is(char c) const { return next_ != end_ && *next_ == c; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - next_); }
   bool literal(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return refuse(ParseError::Syntax);
-    at_ += word.size();
+    if (left() < word.size() || std::memcmp(next_, word.data(), word.size()) != 0) return refuse(ParseError::Syntax);
+    next_ += word.size();
     return true;
   }
 
-  // Reads one value into `out`, which holds null. Inlined into the
-  // containers, so that only nested containers cost a call.
-  [[gnu::always_inline]] bool parse_value(Value& out, std::size_t depth) {
-    if (at_ >= text_.size()) return refuse(ParseError::Syntax);
-    switch (text_[at_]) {
-      case '[': return parse_array(out, depth + 1);
-      case '{': return parse_object(out, depth + 1);
-      case '"':
-        return parse_string([&out](const char* run, std::size_t length) -> std::string& {
-          return assign_bytes(out.data_.emplace<std::string>(), run, length);
+  // The document's arena, made with the first container. A tree needs
+  // several times the bytes of its text; the guess only sizes the first
+  // chunk.
+  detail::Arena* arena() {
+    if (!arena_) {
+      arena_ = detail::Arena::create(8 * size_);
+      arena_->retain();
+    }
+    return arena_;
+  }
+
+  // Reads one value whose first byte is at `next_` into the slot that
+  // `place` makes: place(std::in_place_index<I>, parts...) answers the new
+  // alternative I. Inlined into the containers, so that only nested
+  // containers cost a call.
+  template <class Place>
+  [[gnu::always_inline]] bool parse_value(Place place, std::size_t depth) {
+    if (next_ == end_) return refuse(ParseError::Syntax);
+    switch (*next_) {
+      case '[': return parse_array(place(std::in_place_index<4>, Allocator<Value>(arena(), depth == 0)), depth + 1);
+      case '{': return parse_object(place(std::in_place_index<5>), depth + 1);
+      case '"': return parse_string([&](const char* run, std::size_t length) -> std::string& {
+          return assign_bytes(place(std::in_place_index<3>), run, length);
         });
-      case 't':
-        out.data_ = true;
-        return literal("true");
-      case 'f':
-        out.data_ = false;
-        return literal("false");
-      case 'n': return literal("null");
+      case 't': place(std::in_place_index<1>, true); return literal("true");
+      case 'f': place(std::in_place_index<1>, false); return literal("false");
+      case 'n': place(std::in_place_index<0>); return literal("null");
       default: {
-        std::size_t length = number_length(text_, at_);
+        std::size_t length = number_length({next_, left()}, 0);
         if (length == 0) return refuse(ParseError::Syntax);
-        out.data_.emplace<Number>().text.assign(text_.data() + at_, length);
-        at_ += length;
+        note_text(assign_bytes(place(std::in_place_index<2>).text, next_, length));
+        next_ += length;
         return true;
       }
     }
   }
+  // The same into a value that holds null.
+  bool parse_value(Value& out, std::size_t depth) {
+    return parse_value([&out]<std::size_t I, class... Parts>(std::in_place_index_t<I>, Parts&&... parts) -> auto& {
+      return out.data_.template emplace<I>(std::forward<Parts>(parts)...);
+    }, depth);
+  }
 
-  bool parse_array(Value& out, std::size_t depth) {
+  bool parse_array(Array& items, std::size_t depth) {
     if (depth > MAX_DEPTH) return refuse(ParseError::TooDeep);
-    ++at_;
-    Array& items = out.data_.emplace<Array>();
+    ++next_;
     items.reserve(last_array_size_[depth]);
     skip_space();
     if (!next_is(']')) {
+      auto place = [&items]<std::size_t I, class... Parts>(std::in_place_index_t<I> alternative,
+                                                          Parts&&... parts) -> auto& {
+        return *std::get_if<I>(&items.emplace_back(Value::Key(), alternative, std::forward<Parts>(parts)...).data_);
+      };
       while (true) {
         skip_space();
-        if (!parse_value(items.emplace_back(), depth)) return false;
+        if (!parse_value(place, depth)) return false;
         skip_space();
         if (next_is(',')) {
-          ++at_;
+          ++next_;
           continue;
         }
         if (!next_is(']')) return refuse(ParseError::Syntax);
         break;
       }
     }
-    ++at_;
+    ++next_;
     last_array_size_[depth] = items.size();
     return true;
   }
 
-  bool parse_object(Value& out, std::size_t depth) {
+  bool parse_object(Object& object, std::size_t depth) {
     if (depth > MAX_DEPTH) return refuse(ParseError::TooDeep);
-    ++at_;
-    std::vector<Member> members;
+    ++next_;
+    Object::Members& members = object.members_ = Object::Members(Allocator<Member>(arena(), depth == 1));
     members.reserve(last_object_size_[depth]);
+    bool ordered = true;
     skip_space();
     if (!next_is('}')) {
       while (true) {
@@ -275,32 +368,33 @@ class Parser {
           return assign_bytes(member.key, run, length);
         });
         if (!read) return false;
+        if (ordered && members.size() > 1 && !key_less(members[members.size() - 2].key, member.key)) ordered = false;
         skip_space();
         if (!next_is(':')) return refuse(ParseError::Syntax);
-        ++at_;
+        ++next_;
         skip_space();
         if (!parse_value(member.value, depth)) return false;
         skip_space();
         if (next_is(',')) {
-          ++at_;
+          ++next_;
           continue;
         }
         if (!next_is('}')) return refuse(ParseError::Syntax);
         break;
       }
     }
-    ++at_;
+    ++next_;
     last_object_size_[depth] = members.size();
-    out.data_ = Object::from_members(std::move(members));
+    if (!ordered) Object::order(members);
     return true;
   }
 
   // Reads four hexadecimal digits of a \u escape.
   bool hex4(char32_t& code) {
-    if (text_.size() - at_ < 4) return refuse(ParseError::InvalidEscape);
+    if (left() < 4) return refuse(ParseError::InvalidEscape);
     code = 0;
     for (int k = 0; k < 4; ++k) {
-      char c = text_[at_++];
+      char c = *next_++;
       unsigned digit;
       if (is_digit(c)) {
         digit = static_cast<unsigned>(c - '0');
@@ -318,9 +412,9 @@ class Parser {
 
   // After the backslash: one escape, appended to `out` as UTF-8.
   bool parse_escape(std::string& out) {
-    if (at_ >= text_.size()) return refuse(ParseError::Syntax);
+    if (next_ == end_) return refuse(ParseError::Syntax);
     char32_t code;
-    switch (text_[at_++]) {
+    switch (*next_++) {
       case '"': code = '"'; break;
       case '\\': code = '\\'; break;
       case '/': code = '/'; break;
@@ -333,8 +427,8 @@ class Parser {
         if (!hex4(code)) return false;
         if (code >= 0xDC00 && code <= 0xDFFF) return refuse(ParseError::InvalidEscape);
         if (code >= 0xD800 && code <= 0xDBFF) {
-          if (text_.substr(at_, 2) != "\\u") return refuse(ParseError::InvalidEscape);
-          at_ += 2;
+          if (left() < 2 || next_[0] != '\\' || next_[1] != 'u') return refuse(ParseError::InvalidEscape);
+          next_ += 2;
           char32_t low;
           if (!hex4(low)) return false;
           if (low < 0xDC00 || low > 0xDFFF) return refuse(ParseError::InvalidEscape);
@@ -352,18 +446,19 @@ class Parser {
   // and the backslash, and well-formed UTF-8 sequences.
   [[gnu::always_inline]] bool skip_plain() {
     while (true) {
-      at_ = find_stop(
-          text_, at_,
+      std::string_view rest(next_, left());
+      next_ += find_stop(
+          rest, 0,
           [](std::uint64_t word) {
             return bytes_equal(word, '"') | bytes_equal(word, '\\') | bytes_below(word, 0x20) | (word & HIGH);
           },
           [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; });
-      if (at_ >= text_.size()) return true;
-      auto c = static_cast<unsigned char>(text_[at_]);
+      if (next_ == end_) return true;
+      auto c = static_cast<unsigned char>(*next_);
       if (c == '"' || c == '\\' || c < 0x20) return true;
-      std::size_t length = utf8_length(text_, at_);
+      std::size_t length = utf8_length({next_, left()}, 0);
       if (length == 0) return refuse(ParseError::InvalidUtf8);
-      at_ += length;
+      next_ += length;
     }
   }
 
@@ -372,21 +467,36 @@ class Parser {
   // escapes and the runs after them are appended to it.
   template <class Place>
   [[gnu::always_inline]] bool parse_string(Place place) {
-    std::size_t run = ++at_;
+    const char* run = ++next_;
     if (!skip_plain()) return false;
-    std::string& out = place(text_.data() + run, at_ - run);
+    std::string& out = place(run, static_cast<std::size_t>(next_ - run));
+    bool read = finish_string(out);
+    note_text(out);
+    return read;
+  }
+  // Escapes and the runs after them, up to past the closing quotation mark.
+  [[gnu::always_inline]] bool finish_string(std::string& out) {
     while (true) {
-      if (at_ >= text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return refuse(ParseError::Syntax);
-      if (text_[at_++] == '"') return true;
+      if (next_ == end_ || static_cast<unsigned char>(*next_) < 0x20) return refuse(ParseError::Syntax);
+      if (*next_++ == '"') return true;
       if (!parse_escape(out)) return false;
-      run = at_;
+      const char* run = next_;
       if (!skip_plain()) return false;
-      out.append(text_.data() + run, at_ - run);
+      out.append(run, static_cast<std::size_t>(next_ - run));
     }
   }
 
-  std::string_view text_;
-  std::size_t at_ = 0;
+  // Tells the arena when a text of the tree, complete or cut short by an
+  // error, keeps its bytes on the heap, where only its destructor frees
+  // them.
+  void note_text(const std::string& text) {
+    if (arena_ && text.capacity() > std::string().capacity()) arena_->note_heap_text();
+  }
+
+  const char* next_;
+  const char* const end_;
+  const std::size_t size_;
+  detail::Arena* arena_ = nullptr;  // one use held until the parse ends
   ParseError error_ = ParseError::Syntax;
   // The element counts of the last array and object closed at each level.
   std::array<std::size_t, MAX_DEPTH + 1> last_array_size_{};
@@ -422,25 +532,31 @@ bool write_string(std::string_view text, Sink& sink) {
   return sink.write(text.substr(run)) && sink.write("\"");
 }
 
-bool strictly_increasing(const std::vector<Member>& members) {
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!(members[i - 1].key < members[i].key)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Object::Object(std::initializer_list<Entry> entries) {
-  std::vector<Member> members;
-  members.reserve(entries.size());
-  for (const Entry& entry : entries) members.push_back(Member{std::move(entry.key), std::move(entry.value)});
-  members_ = from_members(std::move(members)).members_;
+  members_.reserve(entries.size());
+  bool ordered = true;
+  for (const Entry& entry : entries) {
+    if (!members_.empty() && !key_less(members_.back().key, entry.key)) ordered = false;
+    members_.push_back(Member{std::move(entry.key), std::move(entry.value)});
+  }
+  if (!ordered) order(members_);
 }
 
 const Value* Object::find(std::string_view key) const {
+  // A few members are scanned: most of their keys differ from the one
+  // sought in length or first byte, which settles them without a search.
+  if (members_.size() <= SCANNED_MEMBERS) {
+    for (const Member& member : members_) {
+      if (member.key.size() == key.size() && (key.empty() || member.key.front() == key.front()) && member.key == key) {
+        return &member.value;
+      }
+    }
+    return nullptr;
+  }
   auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& m, std::string_view k) { return std::string_view(m.key) < k; });
+                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
   return it != members_.end() && it->key == key ? &it->value : nullptr;
 }
 
@@ -450,9 +566,13 @@ const Value& Object::get(std::string_view key) const {
 }
 
 Object& Object::set(std::string key, Value value) {
+  if (members_.empty() || key_less(members_.back().key, key)) {
+    members_.push_back(Member{std::move(key), std::move(value)});
+    return *this;
+  }
   auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                             [](const Member& m, const std::string& k) { return m.key < k; });
-  if (it != members_.end() && it->key == key) {
+                             [](const Member& m, const std::string& k) { return key_less(m.key, k); });
+  if (it->key == key) {
     it->value = std::move(value);
   } else {
     members_.insert(it, Member{std::move(key), std::move(value)});
@@ -460,29 +580,37 @@ Object& Object::set(std::string key, Value value) {
   return *this;
 }
 
-std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
-std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+void Object::reserve(std::size_t count) { members_.reserve(count); }
+
+Object::Members::const_iterator Object::begin() const { return members_.begin(); }
+Object::Members::const_iterator Object::end() const { return members_.end(); }
 
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
-Object Object::from_members(std::vector<Member> members) {
-  Object object;
-  // Members usually come in key order already; only the others are sorted.
-  if (!strictly_increasing(members)) {
-    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (kept > 0 && members[kept - 1].key == members[i].key) {
-        members[kept - 1] = std::move(members[i]);
-      } else {
-        if (kept != i) members[kept] = std::move(members[i]);
-        ++kept;
-      }
+void Object::order(Members& members) {
+  auto less = [](const Member& a, const Member& b) { return key_less(a.key, b.key); };
+  if (members.size() <= INSERTION_ORDER_LIMIT) {
+    // Stable: a member moves only past keys strictly above its own.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!less(members[i], members[i - 1])) continue;
+      Member moving = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && less(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(moving);
     }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  } else {
+    std::stable_sort(members.begin(), members.end(), less);
   }
-  object.members_ = std::move(members);
-  return object;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (kept > 0 && members[kept - 1].key == members[i].key) {
+      members[kept - 1] = std::move(members[i]);
+    } else {
+      if (kept != i) members[kept] = std::move(members[i]);
+      ++kept;
+    }
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
 }
 
 Value Value::number(std::string text) {

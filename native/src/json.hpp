@@ -14,6 +14,12 @@
 // object, its last value. Its recursion is bounded by MAX_DEPTH and its
 // time is linear in the input apart from ordering object keys.
 //
+// The arrays and objects of a parsed tree keep their elements in one arena
+// of the document instead of a heap block each; the arena goes with the
+// outermost container, and a tree whose texts all fit within their strings
+// is released without visiting its values. A copy of any part of a tree is
+// a tree of its own on the heap, like a tree that code builds.
+//
 // `write` renders compactly: no white space, object members sorted by key
 // bytes, each number as the text it holds, and in strings only the
 // quotation mark, the backslash and codes below 32 escaped; every other byte
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,11 +52,144 @@ struct Member;
 // Builds each value in place, past the checks of the public constructors.
 class Parser;
 
-using Array = std::vector<Value>;
+namespace detail {
+
+// Storage handed out in order from a few large heap chunks and given back
+// all at once, when the last container that holds it is destroyed. A tree
+// and its arena are used by one thread at a time, so the count of users
+// needs no atomics.
+class Arena {
+ public:
+  // `expected` is a guess of the bytes the tree needs; more chunks follow
+  // when it is short.
+  static Arena* create(std::size_t expected);
+
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // `bytes` fresh bytes aligned for any element type of the tree.
+  void* take(std::size_t bytes) {
+    bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+    if (bytes > static_cast<std::size_t>(end_ - next_)) return take_from_new_chunk(bytes);
+    void* block = next_;
+    next_ += bytes;
+    return block;
+  }
+
+  void retain() noexcept { ++users_; }
+  void release() noexcept {
+    if (--users_ == 0) destroy();
+  }
+
+  // Whether some text of the tree keeps its bytes on the heap, not within
+  // its string. Until one does, destroying the values of the tree would
+  // free nothing, and they are left to go with the arena.
+  void note_heap_text() noexcept { heap_text_ = true; }
+  [[nodiscard]] bool has_heap_text() const noexcept { return heap_text_; }
+
+ private:
+  static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+  struct Chunk;
+
+  Arena() = default;
+  void* take_from_new_chunk(std::size_t bytes);
+  // Kept out of line: a caller that cannot see the count stays clear of
+  // the release.
+  [[gnu::noinline]] void destroy() noexcept;
+
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  Chunk* chunks_ = nullptr;  // the newest first
+  std::size_t next_chunk_ = 0;
+  std::size_t users_ = 0;
+  bool heap_text_ = false;
+};
+
+}  // namespace detail
+
+// Where the elements of an array or object live: a heap block of their
+// own, or, in a parsed tree, the document's arena. The outermost container
+// of the tree and every copy of its allocator keep the arena alive; the
+// containers nested in it only borrow the arena, since no part of a parsed
+// tree can be moved out of it and they go no later than it does. A copied
+// container always takes heap storage.
+//
+// GCC 12 takes an allocator copied out of a variant whose other
+// alternative was just destroyed for freed memory; the warning is false.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+template <class T>
+class Allocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  Allocator() noexcept = default;
+  Allocator(detail::Arena* arena, bool keeps_alive) noexcept
+      : tagged_(reinterpret_cast<std::uintptr_t>(arena) | (keeps_alive ? KEEPS_ALIVE : 0)) {
+    retain();
+  }
+  Allocator(const Allocator& other) noexcept : tagged_(other.tagged_) { retain(); }
+  template <class U>
+  Allocator(const Allocator<U>& other) noexcept : tagged_(other.tagged()) {
+    retain();
+  }
+  Allocator& operator=(const Allocator& other) noexcept {
+    other.retain();
+    release();
+    tagged_ = other.tagged_;
+    return *this;
+  }
+  ~Allocator() { release(); }
+
+  [[nodiscard]] T* allocate(std::size_t n) {
+    if (detail::Arena* storage = arena()) return static_cast<T*>(storage->take(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    if (!arena()) std::allocator<T>().deallocate(block, n);
+  }
+  // Values of an arena that holds no heap text own nothing to free.
+  template <class U>
+  void destroy(U* element) noexcept {
+    detail::Arena* storage = arena();
+    if (!storage || storage->has_heap_text()) element->~U();
+  }
+  [[nodiscard]] Allocator select_on_container_copy_construction() const noexcept { return Allocator(); }
+
+  [[nodiscard]] detail::Arena* arena() const noexcept { return reinterpret_cast<detail::Arena*>(tagged_ & ~KEEPS_ALIVE); }
+  [[nodiscard]] std::uintptr_t tagged() const noexcept { return tagged_; }
+  friend bool operator==(const Allocator& a, const Allocator& b) noexcept { return a.arena() == b.arena(); }
+
+ private:
+  // The low bit of the arena's address, which its alignment leaves free.
+  static constexpr std::uintptr_t KEEPS_ALIVE = 1;
+
+  void retain() const noexcept {
+    if (tagged_ & KEEPS_ALIVE) arena()->retain();
+  }
+  void release() const noexcept {
+    if (tagged_ & KEEPS_ALIVE) arena()->release();
+  }
+
+  std::uintptr_t tagged_ = 0;  // none: the heap
+};
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
+
+using Array = std::vector<Value, Allocator<Value>>;
 
 // Members kept sorted by key bytes, each key at most once.
 class Object {
  public:
+  using Members = std::vector<Member, Allocator<Member>>;
+
   Object() = default;
   // A member of a braced list, Object{{"rank", 2}, ...}.
   struct Entry;
@@ -63,20 +203,25 @@ class Object {
   const Value& operator[](std::string_view key) const { return get(key); }
 
   // Inserts `value` under `key`, replacing a present value; answers *this.
+  // A key above every present one is appended without a search.
   Object& set(std::string key, Value value);
+  // Room for `count` members in all, so that as many appended keys move
+  // nothing.
+  void reserve(std::size_t count);
 
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] bool empty() const;
-  [[nodiscard]] std::vector<Member>::const_iterator begin() const;
-  [[nodiscard]] std::vector<Member>::const_iterator end() const;
+  [[nodiscard]] Members::const_iterator begin() const;
+  [[nodiscard]] Members::const_iterator end() const;
 
   friend bool operator==(const Object& a, const Object& b);
 
-  // Orders `members` by key, keeping the last of equal keys.
-  static Object from_members(std::vector<Member> members);
-
  private:
-  std::vector<Member> members_;
+  friend class Parser;
+  // Orders `members` by key, keeping the last of equal keys.
+  static void order(Members& members);
+
+  Members members_;
 };
 
 // A number's exact decimal text.
@@ -130,6 +275,16 @@ class Value {
   const Value& operator[](std::string_view key) const { return get(key); }
 
   friend bool operator==(const Value& a, const Value& b);
+
+  // Only the parser can make one: it builds values in place in a tree.
+  class Key {
+    friend class Parser;
+    Key() = default;
+  };
+  // An empty alternative `I`, made with `parts`, for the parser to fill in.
+  template <std::size_t I, class... Parts>
+  Value(Key, std::in_place_index_t<I> alternative, Parts&&... parts)
+      : data_(alternative, std::forward<Parts>(parts)...) {}
 
  private:
   friend class Parser;

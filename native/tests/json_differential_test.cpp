@@ -409,6 +409,17 @@ class RandomTexts {
     }
   }
 
+  // An object of up to 40 members whose keys, drawn from few names,
+  // repeat and come in any order: small ones and large ones are put in
+  // order differently.
+  std::string wide_object() {
+    std::string text = "{";
+    for (int n = pick(41); n > 0; --n) {
+      text += "\"w" + std::to_string(pick(24)) + "\":" + std::to_string(pick(1000)) + (n > 1 ? "," : "");
+    }
+    return text + "}";
+  }
+
   std::string deep(std::size_t levels) {
     std::string text;
     for (std::size_t i = 0; i < levels; ++i) text += pick(2) ? "[" : "{\"k\":";
@@ -468,6 +479,7 @@ TEST(JsonDifferential, AgreesOnRandomAndMutatedTexts) {
     texts.mutate(text);
     expect_agreement(text);
   }
+  for (int i = 0; i < 2000; ++i) expect_agreement(texts.wide_object());
   for (std::size_t levels : {126, 127, 128, 200}) {
     expect_agreement(texts.deep(levels));
     expect_agreement("[" + texts.deep(levels - 1) + "," + texts.deep(levels - 1) + "]");

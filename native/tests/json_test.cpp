@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quorvatrine::json {
 namespace {
@@ -178,6 +179,63 @@ TEST(JsonBuild, ValuesFromCountsTextsAndContainers) {
             "\"v\",-1.5e3]");
   for (const char* bad : {"", "1.", "+1", "01", "1e", "NaN", " 1"}) {
     EXPECT_THROW(Value::number(bad), InternalFault) << bad;
+  }
+}
+
+// Parts copied out of a parsed tree stay whole after the tree is gone, and
+// so does the tree moved away from the parse.
+TEST(JsonRead, PartsCopiedOutOutliveTheParsedTree) {
+  Array list;
+  Object object;
+  Value kept;
+  {
+    auto parsed = parse(R"({"list":[[1,"a"],{"b":[2]}],"object":{"x":[3],"y":"long enough to leave the SSO"}})");
+    ASSERT_TRUE(parsed.ok());
+    list = *(*parsed)["list"].as_array();
+    object = *(*parsed)["object"].as_object();
+    kept = std::move(*parsed);
+  }
+  object.set("z", list).set("a", Array{4});
+  list.emplace_back("grown");
+  EXPECT_EQ(to_text(list), R"([[1,"a"],{"b":[2]},"grown"])");
+  EXPECT_EQ(to_text(object), R"({"a":[4],"x":[3],"y":"long enough to leave the SSO","z":[[1,"a"],{"b":[2]}]})");
+  EXPECT_EQ(to_text(kept["list"]), R"([[1,"a"],{"b":[2]}])");
+  kept = Value();
+  EXPECT_EQ(to_text(object["z"]), R"([[1,"a"],{"b":[2]}])");
+}
+
+// Texts too long to live within their strings, in keys, values and
+// numbers, and in a string that an error cuts short: the sanitizers see
+// every one freed.
+TEST(JsonParse, TreesWithLongTextsFreeThem) {
+  const std::string long_text(40, 'x');
+  const std::string long_number = "1" + std::string(30, '0');
+  const std::string whole = R"([{")" + long_text + R"(":[")" + long_text + R"(\n"]},)" + long_number + "]";
+  auto parsed = parse(whole);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(*(*(*parsed->as_array())[0].as_object())[long_text].as_array()->front().as_string(), long_text + "\n");
+  EXPECT_EQ(*(*parsed->as_array())[1].number_text(), long_number);
+  for (const std::string& cut : {R"([[")" + long_text + R"(\u12g4"]])", R"({"a":{")" + long_text + R"(\q":1}})",
+                                 R"([")" + long_text + R"(\n)" + long_text}) {
+    EXPECT_FALSE(parse(cut).ok()) << cut;
+  }
+}
+
+// Lookups in objects small enough to be scanned and in larger ones answer
+// the member that iteration finds, for keys present and absent alike.
+TEST(JsonRead, FindAgreesWithIterationAtEverySize) {
+  const std::vector<std::string> keys = {"", "a", "b", "ab", "ac", "ba", "abc", "abd", "matrix", "output", "initial",
+                                         "\xc3\xa9", "z", "zz", "zzz", "m", "mat", "matri", "matrix2", "q"};
+  for (std::size_t size = 0; size <= keys.size(); ++size) {
+    Object object;
+    for (std::size_t i = 0; i < size; ++i) object.set(keys[(i * 7) % keys.size()], i);
+    for (const std::string& key : keys) {
+      const Value* expected = nullptr;
+      for (const Member& member : object) {
+        if (member.key == key) expected = &member.value;
+      }
+      EXPECT_EQ(object.find(key), expected) << size << " " << key;
+    }
   }
 }
 

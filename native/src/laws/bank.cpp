@@ -65,6 +65,15 @@ LawResult<LawSet> read_source_laws(const json::Object& arguments, const json::Ob
   return memory.laws();
 }
 
+// A memory of every source law, each inserted with the laws as reference,
+// and its snapshot bytes. The memory goes before the snapshot is decoded,
+// which then reuses its storage.
+LawResult<Bytes> encode_verified(const LawSet& laws) {
+  RecurrenceMemory memory;
+  for (const auto& [name, taps] : laws) QUORVATRINE_TRY(memory.insert_verified(name, taps, laws));
+  return memory.encode();
+}
+
 }  // namespace
 
 LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
@@ -99,15 +108,19 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
     }
   }
 
-  RecurrenceMemory memory;
-  for (const auto& [name, taps] : laws) QUORVATRINE_TRY(memory.insert_verified(name, taps, laws));
-  Bytes encoded = memory.encode();
+  Bytes encoded = QUORVATRINE_TRY(encode_verified(laws));
   if (snapshot && *snapshot != encoded) return fail(LawFailure("snapshot differs from the verified laws"));
   RecurrenceMemory decoded = QUORVATRINE_TRY(RecurrenceMemory::decode_checked(encoded, laws));
-  if (!(decoded == memory)) return fail(LawFailure("snapshot round trip failed"));
+  // The built memory held exactly the source laws.
+  if (decoded.laws() != laws) return fail(LawFailure("snapshot round trip failed"));
+  // The answer is taken from the decoded memory; the storage of the source
+  // laws is free for it.
+  laws = LawSet();
 
   json::Array sources;
+  sources.reserve(decoded.size());
   json::Object banked;
+  banked.reserve(decoded.size());
   for (const auto& [name, taps] : decoded.laws()) {
     sources.emplace_back(name);
     banked.set(name, integer_texts(taps));

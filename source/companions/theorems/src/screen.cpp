@@ -18,12 +18,9 @@ TheoremResult<ScreenOutcome> screen_saved_laws(std::span<const i128> terms, std:
     std::size_t order = law.size() - 1;
     if (singular[order]) continue;
     if (!QUORVATRINE_TRY(check_law_windows(terms, law))) continue;
-    if (order > 0) {
-      std::vector<Row> rows = hankel_rows(terms, order);
-      if (!QUORVATRINE_TRY(exact_row_elimination(rows, order))) {
-        singular[order] = true;
-        continue;
-      }
+    if (order > 0 && !QUORVATRINE_TRY(hankel_eliminates(terms, order))) {
+      singular[order] = true;
+      continue;
     }
     return ScreenOutcome::stored(index, law);
   }

@@ -24,7 +24,7 @@ TheoremResult<i128> mul(i128 a, i128 b) {
 }
 
 // Divides row[from..] by the gcd of its magnitudes when that exceeds 1.
-void normalise(Row& row, std::size_t from) {
+void normalise(std::span<i128> row, std::size_t from) {
   u128 g = 0;
   for (std::size_t j = from; j < row.size(); ++j) g = std::gcd(g, int128::magnitude(row[j]));
   if (g <= 1) return;
@@ -173,16 +173,21 @@ bool hankel_nonsingular_modulo(std::span<const Row> matrix, std::span<const i128
 
 }  // namespace
 
-TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot_columns) {
+namespace {
+
+// The elimination over rows of either kind: rows of their own, or views
+// into one buffer, whose exchange moves no entries.
+template <class R>
+TheoremResult<bool> eliminate_rows(std::span<R> rows, std::size_t pivot_columns) {
   for (std::size_t i = 0; i < pivot_columns; ++i) {
     std::size_t pivot = i;
     while (pivot < rows.size() && rows[pivot][i] == 0) ++pivot;
     if (pivot >= rows.size()) return false;
     std::swap(rows[i], rows[pivot]);
     normalise(rows[i], i);
-    const Row& top = rows[i];
+    const R& top = rows[i];
     for (std::size_t q = i + 1; q < rows.size(); ++q) {
-      Row& row = rows[q];
+      R& row = rows[q];
       i128 a = row[i];
       if (a == 0) continue;
       i128 p = top[i];
@@ -201,6 +206,40 @@ TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot
     }
   }
   return true;
+}
+
+// Hankel matrices of up to this many cells are built on the stack.
+constexpr std::size_t STACK_HANKEL_CELLS = 256;
+
+// A row of a matrix laid out in one buffer. It has no initialiser, so an
+// array of them costs nothing until its rows are set.
+struct BufferRow {
+  i128* entries;
+  std::size_t length;
+
+  i128& operator[](std::size_t j) const { return entries[j]; }
+  [[nodiscard]] std::size_t size() const { return length; }
+  operator std::span<i128>() const { return {entries, length}; }
+};
+
+}  // namespace
+
+TheoremResult<bool> exact_row_elimination(std::span<Row> rows, std::size_t pivot_columns) {
+  return eliminate_rows(rows, pivot_columns);
+}
+
+TheoremResult<bool> hankel_eliminates(std::span<const i128> terms, std::size_t order) {
+  ensure(order <= MAX_ORDER && terms.size() + 1 >= 2 * order, "Hankel matrix beyond its terms");
+  const std::size_t cells = order * order;
+  std::array<i128, STACK_HANKEL_CELLS> small;
+  std::vector<i128> large(cells > small.size() ? cells : 0);
+  i128* entries = cells > small.size() ? large.data() : small.data();
+  std::array<BufferRow, MAX_ORDER> rows;
+  for (std::size_t r = 0; r < order; ++r) {
+    rows[r] = BufferRow{entries + r * order, order};
+    std::copy_n(terms.begin() + static_cast<std::ptrdiff_t>(r), order, rows[r].entries);
+  }
+  return eliminate_rows(std::span<BufferRow>(rows.data(), order), order);
 }
 
 TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<const i128> law) {
@@ -285,14 +324,6 @@ LawSearch solve_law_for_taps(std::span<const i128> terms, std::span<const std::u
   return solve_law_coefficients(terms, support, terms.size() - top);
 }
 
-std::vector<Row> hankel_rows(std::span<const i128> terms, std::size_t order) {
-  std::vector<Row> rows(order, Row(order));
-  for (std::size_t r = 0; r < order; ++r) {
-    for (std::size_t j = 0; j < order; ++j) rows[r][j] = terms[r + j];
-  }
-  return rows;
-}
-
 TheoremResult<bool> check_orbit_law(std::span<const Row> matrix, std::span<const i128> output,
                                     std::span<const i128> initial, std::span<const i128> taps) {
   QUORVATRINE_TRY(check_orbit_arguments(matrix, output, initial, taps));
@@ -321,8 +352,7 @@ TheoremResult<bool> check_minimal_orbit_law(std::span<const Row> matrix, std::sp
     std::array<i128, 2 * MAX_ORBIT_DIMENSION - 1> terms;
     std::span<i128> observed(terms.data(), 2 * k - 1);
     QUORVATRINE_TRY(observed_terms(matrix, output, initial, observed));
-    std::vector<Row> rows = hankel_rows(observed, k);
-    return exact_row_elimination(rows, k);
+    return hankel_eliminates(observed, k);
   }();
   if (exact || exact.error() != TheoremError::Overflow) return exact;
   // The exact test overflowed: a nonsingular residue matrix still proves

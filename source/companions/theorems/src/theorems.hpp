@@ -82,8 +82,9 @@ TheoremResult<bool> check_law_windows(std::span<const i128> terms, std::span<con
 // The first law of order 0 .. min(highest, N/2) not in `skip`.
 LawSearch search_law_orders(std::span<const i128> terms, std::uint64_t highest, const OrderSet& skip);
 
-// The k x k Hankel matrix built from terms 0 .. 2k - 2: its row r holds
-// x_r .. x_(r+k-1).
-std::vector<Row> hankel_rows(std::span<const i128> terms, std::size_t order);
+// Whether exact_row_elimination finds a pivot in each column of the k x k
+// Hankel matrix whose row r holds x_r .. x_(r+k-1), of terms 0 .. 2k - 2;
+// k is at most MAX_ORDER.
+TheoremResult<bool> hankel_eliminates(std::span<const i128> terms, std::size_t order);
 
 }  // namespace quorvatrine::theorems

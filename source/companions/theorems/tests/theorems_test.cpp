@@ -115,6 +115,43 @@ TEST(ExactRowElimination, NormalisesRowsWithTheMostNegativeEntry) {
   EXPECT_FALSE(*exact_row_elimination(short_rows, 2));
 }
 
+// The Hankel test, whose rows are views of one buffer, against the
+// elimination of rows built one by one: on either side of the stack buffer,
+// on singular matrices (terms of a short recurrence) and on overflowing
+// ones.
+TEST(HankelEliminates, AgreesWithEliminationOfBuiltRows) {
+  std::mt19937_64 random(5);
+  auto plain = [](const Terms& terms, std::size_t order) {
+    std::vector<Row> rows(order, Row(order));
+    for (std::size_t r = 0; r < order; ++r) {
+      for (std::size_t j = 0; j < order; ++j) rows[r][j] = terms[r + j];
+    }
+    return exact_row_elimination(rows, order);
+  };
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t order = 1 + random() % 20;
+    Terms terms(2 * order - 1);
+    const int kind = round % 3;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      if (kind == 0) {
+        terms[i] = static_cast<i128>(random() % 7) - 3;
+      } else if (kind == 1) {
+        terms[i] = i < 2 ? static_cast<i128>(random() % 5) : terms[i - 1] + terms[i - 2];
+      } else {
+        terms[i] = static_cast<i128>(random() >> 1) * static_cast<i128>(random() % 1000 + 1);
+      }
+    }
+    auto expected = plain(terms, order);
+    auto found = hankel_eliminates(terms, order);
+    ASSERT_EQ(found.ok(), expected.ok()) << round;
+    if (expected.ok()) {
+      EXPECT_EQ(*found, *expected) << round;
+    } else {
+      EXPECT_EQ(found.error(), expected.error()) << round;
+    }
+  }
+}
+
 TEST(CheckLawWindows, StopsAtTheFirstNonzeroWindow) {
   // The second window would overflow, but the first is already nonzero.
   EXPECT_FALSE(*check_law_windows(Terms{1, 0, 0, I128_MAX, I128_MAX}, Law{1, 1, 1}));
