@@ -179,6 +179,52 @@ inline Result<bool, WideError> lu_factor(std::vector<Rational128>& block, std::v
   return true;
 }
 
+// Forward substitution through L, then back substitution through U with
+// a division by its diagonal, every product and sum checked.
+inline Result<std::vector<Rational128>, WideError> lu_solve(const std::vector<Rational128>& lu,
+                                                            const std::vector<std::size_t>& permutation,
+                                                            const std::vector<Rational128>& rhs) {
+  std::size_t r = permutation.size();
+  std::vector<Rational128> out(r);
+  auto out_at = [&](std::size_t k) { return out[k]; };
+  for (std::size_t i = 0; i < r; ++i) {
+    auto row = [&](std::size_t k) { return lu[i * r + k]; };
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, i, row, out_at));
+    out[i] = QUORVATRINE_TRY(rhs[permutation[i]].checked_sub(sum));
+  }
+  for (std::size_t d = r; d-- > 0;) {
+    auto row = [&](std::size_t k) { return lu[d * r + k]; };
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, row, out_at));
+    Rational128 value = QUORVATRINE_TRY(out[d].checked_sub(sum));
+    out[d] = QUORVATRINE_TRY(value.checked_div(lu[d * r + d]));
+  }
+  return out;
+}
+
+// Whether A x = b, each row's sum checked, stopping at the first row that differs.
+inline Result<bool, WideError> solves(const Rational128Matrix& a, const std::vector<Rational128>& b,
+                                      const std::vector<Rational128>& x) {
+  for (std::size_t i = 0; i < a.rows(); ++i) {
+    Rational128 s = QUORVATRINE_TRY(
+        checked_sum_of_products(0, a.cols(), [&](std::size_t j) { return a.at(i, j); }, [&](std::size_t j) { return x[j]; }));
+    if (s != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether yᵀA = 0 and yᵀb ≠ 0, each column's sum checked in order.
+inline Result<bool, WideError> annihilates(const Rational128Matrix& a, const std::vector<Rational128>& b,
+                                           const std::vector<Rational128>& y) {
+  if (a.rows() == 0) return false;
+  auto y_at = [&](std::size_t i) { return y[i]; };
+  for (std::size_t j = 0; j < a.cols(); ++j) {
+    Rational128 s = QUORVATRINE_TRY(checked_sum_of_products(0, a.rows(), y_at, [&](std::size_t i) { return a.at(i, j); }));
+    if (!s.is_zero()) return false;
+  }
+  Rational128 p = QUORVATRINE_TRY(checked_sum_of_products(0, a.rows(), y_at, [&](std::size_t i) { return b[i]; }));
+  return !p.is_zero();
+}
+
 // A congruence certificate with owned slices.
 struct Congruence {
   std::vector<std::size_t> permutation;
