@@ -66,22 +66,35 @@ IntegerPrefix integer_prefix(std::size_t begin, std::size_t end, Left left, Righ
     if (x.is_zero() || y.is_zero()) continue;
     u128 t = left_multiple;
     u128 u = right_multiple;
-    if (!fraction_free::narrow_multiple(t, x.denominator()) || !fraction_free::narrow_multiple(u, y.denominator())) {
-      break;
-    }
     i128 running = numerator;
-    if (t != left_multiple || u != right_multiple) {
-      // Both quotients are below 2^63, so their product is below 2^126.
-      auto growth = static_cast<i128>(t / left_multiple) * static_cast<i128>(u / right_multiple);
+    i128 x_scale;
+    i128 y_scale;
+    // Most denominators are 1 or the multiple so far, which leave both
+    // multiples as they are.
+    fraction_free::CommonDenominator x_kind = fraction_free::common_denominator(static_cast<u128>(x.denominator()), t);
+    fraction_free::CommonDenominator y_kind = fraction_free::common_denominator(static_cast<u128>(y.denominator()), u);
+    if (x_kind.common && y_kind.common) [[likely]] {
+      x_scale = x_kind.equals_multiple ? 1 : static_cast<i128>(t);
+      y_scale = y_kind.equals_multiple ? 1 : static_cast<i128>(u);
+    } else {
+      if (!fraction_free::narrow_multiple(t, x.denominator()) || !fraction_free::narrow_multiple(u, y.denominator())) {
+        break;
+      }
+      // Every multiple is below 2^63, so their quotients are, and the
+      // product of those is below 2^126.
+      auto quotient = [](u128 grown, u128 multiple) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(grown) / static_cast<std::uint64_t>(multiple));
+      };
+      i128 growth = fraction_free::narrow_product(quotient(t, left_multiple), quotient(u, right_multiple));
       auto rescaled = int128::mul(running, growth);
       if (!rescaled) break;
       running = *rescaled;
+      x_scale = fraction_free::scale_of(static_cast<i128>(t), x.denominator());
+      y_scale = fraction_free::scale_of(static_cast<i128>(u), y.denominator());
     }
     if (int128::magnitude(running) >= PRODUCT_LIMIT || !narrow(x.numerator()) || !narrow(y.numerator())) break;
-    i128 scaled_x = fraction_free::narrow_product(
-        x.numerator(), fraction_free::scale_of(static_cast<i128>(t), x.denominator()));
-    i128 scaled_y = fraction_free::narrow_product(
-        y.numerator(), fraction_free::scale_of(static_cast<i128>(u), y.denominator()));
+    i128 scaled_x = fraction_free::narrow_product(x.numerator(), x_scale);
+    i128 scaled_y = fraction_free::narrow_product(y.numerator(), y_scale);
     if (!narrow(scaled_x) || !narrow(scaled_y)) break;
     numerator = running + fraction_free::narrow_product(scaled_x, scaled_y);
     left_multiple = t;
