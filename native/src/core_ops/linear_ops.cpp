@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core_ops/certified_system.hpp"
+#include "core_ops/buffers.hpp"
 #include "core_ops/readers.hpp"
 #include "elimination.hpp"
 #include "schur_construct.hpp"
@@ -17,10 +17,17 @@ OperationResult linear(const json::Object& arguments) {
   const std::size_t rows = view.rows();
   const std::size_t cols = view.cols();
 
-  SystemStorage storage;
-  LinearSystem system = QUORVATRINE_TRY(prepare_certified_system(view, storage));
-  const RankCertificate& certificate = system.certificate();
+  RankWorkspaceSize size = QUORVATRINE_TRY(elimination::rank_workspace_size(rows, cols));
+  RankBuffers buffers = RankBuffers::allocate(size);
+  RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(view, buffers.workspace()));
   const std::size_t rank = certificate.rank();
+  // rank_with_certificate answers only a certificate that check_rank_certificate,
+  // a function of the matrix and the certificate alone, has verified, so a
+  // second such check could only agree; preparing the system checks the
+  // certificate once more while it factors the certified minor.
+  std::vector<Rational128> lu(rank * rank);
+  std::vector<std::size_t> permutation(rank);
+  LinearSystem system = QUORVATRINE_TRY(solve::prepare_linear_system(view, certificate, lu, permutation));
 
   const std::size_t nullity = cols - rank;
   std::vector<Rational128> kernel(cols * nullity);
