@@ -415,5 +415,56 @@ TEST(SolveChecks, IntegerSumsAgreeWithTheCheckedSteps) {
   EXPECT_GT(outcomes[2], 500);
 }
 
+// Whole solves agree with their checked steps: consistent and inconsistent
+// systems of every rank, their values on and past the integer bounds.
+TEST(SolveInto, IntegerSumsAgreeWithTheCheckedSteps) {
+  EdgeValues draw(1106);
+  int outcomes[3] = {0, 0, 0};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::size_t m = 1 + draw.next() % 6, n = 1 + draw.next() % 6;
+    Rational128 shared = q(1, int128::magnitude(draw.integer(1 + static_cast<int>(draw.next() % 40))));
+    std::vector<Rational128> a(m * n), x(n), b(m);
+    // Mostly small entries, so that many systems can be prepared at all.
+    for (auto& v : a) {
+      v = draw.next() % 3 == 0 ? draw.value(shared)
+                               : q(draw.integer(1 + static_cast<int>(draw.next() % 6)),
+                                   1 + static_cast<i128>(draw.next() % 3));
+    }
+    // A repeated row lowers the rank and leaves room for an obstruction.
+    if (m > 1 && draw.next() % 2 == 0) {
+      for (std::size_t j = 0; j < n; ++j) a[(m - 1) * n + j] = a[j];
+    }
+    for (auto& v : x) v = draw.value(shared);
+    for (std::size_t i = 0; i < m; ++i) {
+      auto product = checked_sum_of_products(0, n, [&](std::size_t j) { return a[i * n + j]; },
+                                             [&](std::size_t j) { return x[j]; });
+      b[i] = product && draw.next() % 4 != 0 ? *product : draw.value(shared);
+    }
+    Rational128Matrix view = Rational128Matrix::create(m, n, a).value();
+    auto certificate = reference::rank_with_certificate(view);
+    if (!certificate) continue;
+    std::size_t r = certificate->rows.size();
+    std::vector<Rational128> lu(r * r);
+    std::vector<std::size_t> permutation(r);
+    auto system = solve::prepare_linear_system(view, certificate->view(), lu, permutation);
+    if (!system) continue;
+    std::vector<Rational128> got_x(n), got_y(m), scratch(r);
+    auto got = solve::solve_into(*system, b, got_x, got_y, scratch);
+    auto want = reference::solve(view, certificate->view(), lu, permutation, b);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++outcomes[2];
+      continue;
+    }
+    ASSERT_EQ(*got == SolveOutcome::Consistent, want->consistent) << "trial " << trial;
+    EXPECT_EQ(want->consistent ? got_x : got_y, want->consistent ? want->x : want->y) << "trial " << trial;
+    ++outcomes[want->consistent ? 0 : 1];
+  }
+  EXPECT_GT(outcomes[0], 300);
+  EXPECT_GT(outcomes[1], 300);
+  EXPECT_GT(outcomes[2], 100);
+}
+
 }  // namespace
 }  // namespace quorvatrine
