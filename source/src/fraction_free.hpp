@@ -254,10 +254,13 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
     std::size_t first = Shape == Block::Full ? col + 1 : t;
     if (small) {
       auto small_lead = static_cast<std::int64_t>(lead);
-      for (std::size_t c = first; c < cols; ++c) {
-        std::int64_t difference = small_pivot * static_cast<std::int64_t>(Cells::read(target[c])) -
-                                  small_lead * static_cast<std::int64_t>(Cells::read(pivot_row[c]));
+      // One pointer walks the row and the pivot row at the same offset.
+      const std::ptrdiff_t to_pivot_row = pivot_row - target;
+      for (Entry* entry = target + first; entry != target + cols; ++entry) {
+        std::int64_t difference = small_pivot * static_cast<std::int64_t>(Cells::read(*entry)) -
+                                  small_lead * static_cast<std::int64_t>(Cells::read(entry[to_pivot_row]));
         std::int64_t quotient = difference;
+        auto c = static_cast<std::size_t>(entry - target);
         if (one || divisor.divide_small(difference, quotient)) [[likely]] {
           store_narrow(target, t, c, quotient);
         } else {
