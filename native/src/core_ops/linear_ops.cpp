@@ -1,5 +1,6 @@
 #include "core_ops/linear_ops.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,15 @@ OperationResult linear(const json::Object& arguments) {
 
   RankWorkspaceSize size = QUORVATRINE_TRY(elimination::rank_workspace_size(rows, cols));
   RankBuffers buffers = RankBuffers::allocate(size);
-  RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(view, buffers.workspace()));
+  RankWorkspace workspace = buffers.workspace();
+  RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(view, workspace));
   const std::size_t rank = certificate.rank();
   // rank_with_certificate answers only a certificate that check_rank_certificate,
   // a function of the matrix and the certificate alone, has verified, so a
   // second such check could only agree; preparing the system checks the
-  // certificate once more while it factors the certified minor.
-  std::vector<Rational128> lu(rank * rank);
+  // certificate once more while it factors the certified minor, in the
+  // workspace's rationals after the coefficients, which hold r·r entries.
+  std::span<Rational128> lu = workspace.rationals.subspan(certificate.coefficients.size(), rank * rank);
   std::vector<std::size_t> permutation(rank);
   LinearSystem system = QUORVATRINE_TRY(solve::prepare_linear_system(view, certificate, lu, permutation));
 
