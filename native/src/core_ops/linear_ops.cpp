@@ -1,10 +1,12 @@
 #include "core_ops/linear_ops.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core_ops/buffers.hpp"
+#include "core_ops/errors.hpp"
 #include "core_ops/readers.hpp"
 #include "elimination.hpp"
 #include "schur_construct.hpp"
@@ -23,12 +25,12 @@ OperationResult linear(const json::Object& arguments) {
   RankWorkspace workspace = buffers.workspace();
   RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(view, workspace));
   const std::size_t rank = certificate.rank();
-  // rank_with_certificate answers only a certificate that check_rank_certificate,
-  // a function of the matrix and the certificate alone, has verified, so a
-  // second such check could only agree; preparing the system checks the
-  // certificate once more while it factors the certified minor, in the
-  // workspace's rationals after the coefficients, which hold r·r entries.
+  // The certified minor's r·r scratch, then its factors, use the workspace's
+  // rationals after the coefficients, which the rank search no longer needs.
   std::span<Rational128> lu = workspace.rationals.subspan(certificate.coefficients.size(), rank * rank);
+  std::fill(lu.begin(), lu.end(), Rational128::ZERO);
+  RankVerdict verdict = QUORVATRINE_TRY(elimination::check_rank_certificate(view, certificate, lu));
+  if (!verdict.is_verified()) return message_failure(CHECK_FAILED);
   std::vector<std::size_t> permutation(rank);
   LinearSystem system = QUORVATRINE_TRY(solve::prepare_linear_system(view, certificate, lu, permutation));
 
