@@ -188,7 +188,9 @@ Result<bool, EliminationError> is_nonsingular_with_workspace(const Rational128Ma
 
 Result<RankWorkspaceSize, EliminationError> rank_workspace_size(std::size_t rows, std::size_t cols);
 // The rank with its certificate, borrowing from `workspace`; checked before
-// it is returned.
+// it is returned. Its coefficients are the leading r·(C − r) rationals of
+// the workspace; the rationals after them, at least r·r, are free again
+// once it returns.
 Result<RankCertificate, EliminationError> rank_with_certificate(const Rational128Matrix& matrix,
                                                                 RankWorkspace workspace);
 // Verifies a certificate independently; `scratch` needs r·r entries.

@@ -252,12 +252,15 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
     Entry* const target = data + t * stride;
     i128 lead = Cells::read(Shape == Block::Upper ? pivot_row[t] : target[col]);
     std::size_t first = Shape == Block::Full ? col + 1 : t;
+    // One pointer walks the row and the pivot row at the same offset.
+    const std::ptrdiff_t to_pivot_row = pivot_row - target;
     if (small) {
       auto small_lead = static_cast<std::int64_t>(lead);
-      for (std::size_t c = first; c < cols; ++c) {
-        std::int64_t difference = small_pivot * static_cast<std::int64_t>(Cells::read(target[c])) -
-                                  small_lead * static_cast<std::int64_t>(Cells::read(pivot_row[c]));
+      for (Entry* entry = target + first; entry != target + cols; ++entry) {
+        std::int64_t difference = small_pivot * static_cast<std::int64_t>(Cells::read(*entry)) -
+                                  small_lead * static_cast<std::int64_t>(Cells::read(entry[to_pivot_row]));
         std::int64_t quotient = difference;
+        auto c = static_cast<std::size_t>(entry - target);
         if (one || divisor.divide_small(difference, quotient)) [[likely]] {
           store_narrow(target, t, c, quotient);
         } else {
@@ -265,9 +268,11 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
         }
       }
     } else {
-      for (std::size_t c = first; c < cols; ++c) {
-        i128 difference = narrow_product(pivot, Cells::read(target[c])) - narrow_product(lead, Cells::read(pivot_row[c]));
+      for (Entry* entry = target + first; entry != target + cols; ++entry) {
+        i128 difference =
+            narrow_product(pivot, Cells::read(*entry)) - narrow_product(lead, Cells::read(entry[to_pivot_row]));
         std::int64_t narrow_quotient;
+        auto c = static_cast<std::size_t>(entry - target);
         if (one) {
           store(target, t, c, difference);
           written |= magnitude(difference);

@@ -32,6 +32,107 @@ Failure<SolveError> arithmetic(WideError error) { return fail(SolveError::arithm
 Failure<SolveError> dimension_mismatch() { return fail(SolveError::dimension_mismatch()); }
 Failure<SolveError> rejected() { return fail(SolveError::rank_certificate_rejected()); }
 
+// Factors of at most this magnitude multiply below 2^126.
+constexpr u128 NARROW_LIMIT = INT64_MAX;
+constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << 126;
+
+bool narrow(i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; }
+
+// The leading terms of a checked sum of products taken in integers: the
+// sum of the terms before `next` is numerator / denominator, and no checked
+// step on them can fail. With T and U common multiples of the denominators
+// of the left and of the right factors so far, every term x·y is an integer
+// X·Y over T·U and so is the running sum N. The kernels form each product
+// reduced, within |X·Y| over T·U, and scale both operands of each sum to the
+// least common multiple of their denominators, a divisor of T·U, so the
+// checked values of a step stay within |N| + |X·Y| and T·U. Terms are taken
+// while both multiples stay below 2^63, and N and X·Y below 2^126.
+struct IntegerPrefix {
+  i128 numerator;
+  i128 denominator;
+  std::size_t next;
+};
+
+template <class Left, class Right>
+IntegerPrefix integer_prefix(std::size_t begin, std::size_t end, Left left, Right right) {
+  u128 left_multiple = 1;
+  u128 right_multiple = 1;
+  i128 numerator = 0;
+  std::size_t k = begin;
+  for (; k < end; ++k) {
+    const Rational128 x = left(k);
+    const Rational128 y = right(k);
+    // Zero products are neither formed nor added.
+    if (x.is_zero() || y.is_zero()) continue;
+    u128 t = left_multiple;
+    u128 u = right_multiple;
+    i128 running = numerator;
+    i128 x_scale;
+    i128 y_scale;
+    // Most denominators are 1 or the multiple so far, which leave both
+    // multiples as they are.
+    fraction_free::CommonDenominator x_kind = fraction_free::common_denominator(static_cast<u128>(x.denominator()), t);
+    fraction_free::CommonDenominator y_kind = fraction_free::common_denominator(static_cast<u128>(y.denominator()), u);
+    if (x_kind.common && y_kind.common) [[likely]] {
+      x_scale = x_kind.equals_multiple ? 1 : static_cast<i128>(t);
+      y_scale = y_kind.equals_multiple ? 1 : static_cast<i128>(u);
+    } else {
+      if (!fraction_free::narrow_multiple(t, x.denominator()) || !fraction_free::narrow_multiple(u, y.denominator())) {
+        break;
+      }
+      // Every multiple is below 2^63, so their quotients are, and the
+      // product of those is below 2^126.
+      auto quotient = [](u128 grown, u128 multiple) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(grown) / static_cast<std::uint64_t>(multiple));
+      };
+      i128 growth = fraction_free::narrow_product(quotient(t, left_multiple), quotient(u, right_multiple));
+      auto rescaled = int128::mul(running, growth);
+      if (!rescaled) break;
+      running = *rescaled;
+      x_scale = fraction_free::scale_of(static_cast<i128>(t), x.denominator());
+      y_scale = fraction_free::scale_of(static_cast<i128>(u), y.denominator());
+    }
+    if (int128::magnitude(running) >= PRODUCT_LIMIT || !narrow(x.numerator()) || !narrow(y.numerator())) break;
+    i128 scaled_x = fraction_free::narrow_product(x.numerator(), x_scale);
+    i128 scaled_y = fraction_free::narrow_product(y.numerator(), y_scale);
+    if (!narrow(scaled_x) || !narrow(scaled_y)) break;
+    numerator = running + fraction_free::narrow_product(scaled_x, scaled_y);
+    left_multiple = t;
+    right_multiple = u;
+  }
+  // Both multiples are below 2^63, their product below 2^126.
+  return {numerator, static_cast<i128>(left_multiple) * static_cast<i128>(right_multiple), k};
+}
+
+// The checked sum from the integer prefix on: the checked steps continue
+// from the prefix's value.
+template <class Left, class Right>
+Result<Rational128, WideError> finish_sum(const IntegerPrefix& prefix, std::size_t end, Left left, Right right) {
+  Rational128 sum = Rational128::create(prefix.numerator, prefix.denominator).value();
+  for (std::size_t k = prefix.next; k < end; ++k) {
+    Rational128 term = QUORVATRINE_TRY(left(k).checked_mul(right(k)));
+    sum = QUORVATRINE_TRY(sum.checked_add(term));
+  }
+  return sum;
+}
+
+// checked_sum_of_products, value for value and failure for failure.
+template <class Left, class Right>
+Result<Rational128, WideError> sum_of_products(std::size_t begin, std::size_t end, Left left, Right right) {
+  return finish_sum(integer_prefix(begin, end, left, right), end, left, right);
+}
+
+// Whether checked_sum_of_products equals `value`, failing as it does; a sum
+// taken in integers throughout is compared without reducing it.
+template <class Left, class Right>
+Result<bool, WideError> sum_equals(std::size_t begin, std::size_t end, Left left, Right right,
+                                   const Rational128& value) {
+  IntegerPrefix prefix = integer_prefix(begin, end, left, right);
+  if (prefix.next == end) return fraction_free::same_value(prefix.numerator, prefix.denominator, value);
+  Rational128 sum = QUORVATRINE_TRY(finish_sum(prefix, end, left, right));
+  return sum == value;
+}
+
 // Solves M·out = c from the LU factors of M: forward substitution through L,
 // then back substitution through U dividing by its diagonal; c is read
 // through the permutation as rhs(i) = c[permutation[i]].
@@ -41,11 +142,11 @@ Result<void, WideError> substitute(std::span<const Rational128> lu, std::size_t 
   auto lu_at = [&](std::size_t row) { return [&, row](std::size_t k) { return lu[row * r + k]; }; };
   auto out_at = [&](std::size_t k) { return out[k]; };
   for (std::size_t i = 0; i < r; ++i) {
-    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, i, lu_at(i), out_at));
+    Rational128 sum = QUORVATRINE_TRY(sum_of_products(0, i, lu_at(i), out_at));
     out[i] = QUORVATRINE_TRY(rhs(i).checked_sub(sum));
   }
   for (std::size_t d = r; d-- > 0;) {
-    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, lu_at(d), out_at));
+    Rational128 sum = QUORVATRINE_TRY(sum_of_products(d + 1, r, lu_at(d), out_at));
     Rational128 value = QUORVATRINE_TRY(out[d].checked_sub(sum));
     out[d] = QUORVATRINE_TRY(value.checked_div(lu[d * r + d]));
   }
@@ -76,12 +177,12 @@ Result<void, WideError> write_obstruction(const LinearSystem& system, std::size_
   auto lu_column = [&](std::size_t column) { return [&, column](std::size_t k) { return lu[k * r + column]; }; };
   auto w_at = [&](std::size_t k) { return w[k]; };
   for (std::size_t j = 0; j < r; ++j) {
-    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, j, lu_column(j), w_at));
+    Rational128 sum = QUORVATRINE_TRY(sum_of_products(0, j, lu_column(j), w_at));
     Rational128 value = QUORVATRINE_TRY(a.at(anchor, certificate.column_indices[j]).checked_sub(sum));
     w[j] = QUORVATRINE_TRY(value.checked_div(lu[j * r + j]));
   }
   for (std::size_t d = r; d-- > 0;) {
-    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, lu_column(d), w_at));
+    Rational128 sum = QUORVATRINE_TRY(sum_of_products(d + 1, r, lu_column(d), w_at));
     w[d] = QUORVATRINE_TRY(w[d].checked_sub(sum));
   }
   for (Rational128& entry : y) entry = Rational128::ZERO;
@@ -203,8 +304,8 @@ Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::spa
   auto z_at = [&](std::size_t k) { return z[k]; };
   for (std::size_t i = 0; i < m; ++i) {
     auto row = [&](std::size_t k) { return a.at(i, certificate.column_indices[k]); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, r, row, z_at));
-    if (s != b[i]) return obstruction_into(system, i, b, y, z);
+    bool agrees = QUORVATRINE_TRY_AS(SolveError::arithmetic, sum_equals(0, r, row, z_at, b[i]));
+    if (!agrees) return obstruction_into(system, i, b, y, z);
   }
   for (Rational128& entry : x) entry = Rational128::ZERO;
   for (std::size_t k = 0; k < r; ++k) x[certificate.column_indices[k]] = z[k];
@@ -217,8 +318,8 @@ Result<bool, SolveError> check_solution(const Rational128Matrix& matrix, std::sp
   auto x_at = [&](std::size_t j) { return x[j]; };
   for (std::size_t i = 0; i < matrix.rows(); ++i) {
     auto row = [&](std::size_t j) { return matrix.at(i, j); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, x.size(), row, x_at));
-    if (s != b[i]) return false;
+    bool agrees = QUORVATRINE_TRY_AS(SolveError::arithmetic, sum_equals(0, x.size(), row, x_at, b[i]));
+    if (!agrees) return false;
   }
   return true;
 }
@@ -232,12 +333,12 @@ Result<bool, SolveError> check_inconsistency_witness(const Rational128Matrix& ma
   auto y_at = [&](std::size_t i) { return y[i]; };
   for (std::size_t j = 0; j < matrix.cols(); ++j) {
     auto column = [&](std::size_t i) { return matrix.at(i, j); };
-    Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, m, y_at, column));
-    if (!s.is_zero()) return false;
+    bool vanishes = QUORVATRINE_TRY_AS(SolveError::arithmetic, sum_equals(0, m, y_at, column, Rational128::ZERO));
+    if (!vanishes) return false;
   }
   auto b_at = [&](std::size_t i) { return b[i]; };
-  Rational128 p = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, m, y_at, b_at));
-  return !p.is_zero();
+  bool orthogonal = QUORVATRINE_TRY_AS(SolveError::arithmetic, sum_equals(0, m, y_at, b_at, Rational128::ZERO));
+  return !orthogonal;
 }
 
 Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertificate& certificate,
@@ -294,8 +395,9 @@ Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Ra
     auto row_at = [&](std::size_t j) { return a.at(row, j); };
     for (std::size_t c = 0; c < d; ++c) {
       auto column = [&](std::size_t j) { return kernel.at(j, c); };
-      Rational128 s = QUORVATRINE_TRY_AS(SolveError::arithmetic, checked_sum_of_products(0, n, row_at, column));
-      if (!s.is_zero()) return false;
+      bool vanishes =
+          QUORVATRINE_TRY_AS(SolveError::arithmetic, sum_equals(0, n, row_at, column, Rational128::ZERO));
+      if (!vanishes) return false;
     }
   }
   return true;

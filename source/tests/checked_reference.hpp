@@ -11,6 +11,7 @@
 
 #include "elimination.hpp"
 #include "inertia.hpp"
+#include "solve.hpp"
 #include "support/int128.hpp"
 #include "wide.hpp"
 
@@ -177,6 +178,111 @@ inline Result<bool, WideError> lu_factor(std::vector<Rational128>& block, std::v
     }
   }
   return true;
+}
+
+// Forward substitution through L, then back substitution through U with
+// a division by its diagonal, every product and sum checked.
+inline Result<std::vector<Rational128>, WideError> lu_solve(const std::vector<Rational128>& lu,
+                                                            const std::vector<std::size_t>& permutation,
+                                                            const std::vector<Rational128>& rhs) {
+  std::size_t r = permutation.size();
+  std::vector<Rational128> out(r);
+  auto out_at = [&](std::size_t k) { return out[k]; };
+  for (std::size_t i = 0; i < r; ++i) {
+    auto row = [&](std::size_t k) { return lu[i * r + k]; };
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(0, i, row, out_at));
+    out[i] = QUORVATRINE_TRY(rhs[permutation[i]].checked_sub(sum));
+  }
+  for (std::size_t d = r; d-- > 0;) {
+    auto row = [&](std::size_t k) { return lu[d * r + k]; };
+    Rational128 sum = QUORVATRINE_TRY(checked_sum_of_products(d + 1, r, row, out_at));
+    Rational128 value = QUORVATRINE_TRY(out[d].checked_sub(sum));
+    out[d] = QUORVATRINE_TRY(value.checked_div(lu[d * r + d]));
+  }
+  return out;
+}
+
+// Whether A x = b, each row's sum checked, stopping at the first row that differs.
+inline Result<bool, WideError> solves(const Rational128Matrix& a, const std::vector<Rational128>& b,
+                                      const std::vector<Rational128>& x) {
+  for (std::size_t i = 0; i < a.rows(); ++i) {
+    auto row = [&](std::size_t j) { return a.at(i, j); };
+    Rational128 s = QUORVATRINE_TRY(checked_sum_of_products(0, a.cols(), row, [&](std::size_t j) { return x[j]; }));
+    if (s != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether yᵀA = 0 and yᵀb ≠ 0, each column's sum checked in order.
+inline Result<bool, WideError> annihilates(const Rational128Matrix& a, const std::vector<Rational128>& b,
+                                           const std::vector<Rational128>& y) {
+  if (a.rows() == 0) return false;
+  auto y_at = [&](std::size_t i) { return y[i]; };
+  for (std::size_t j = 0; j < a.cols(); ++j) {
+    auto column = [&](std::size_t i) { return a.at(i, j); };
+    Rational128 s = QUORVATRINE_TRY(checked_sum_of_products(0, a.rows(), y_at, column));
+    if (!s.is_zero()) return false;
+  }
+  Rational128 p = QUORVATRINE_TRY(checked_sum_of_products(0, a.rows(), y_at, [&](std::size_t i) { return b[i]; }));
+  return !p.is_zero();
+}
+
+// What solve_into writes: x for a consistent system, else the obstruction y.
+struct Solved {
+  bool consistent = false;
+  std::vector<Rational128> x, y;
+  friend bool operator==(const Solved&, const Solved&) = default;
+};
+
+// The certified solve, the test of every row and, for the first row that
+// fails, the obstruction and its check, every sum checked.
+inline Result<Solved, SolveError> solve(const Rational128Matrix& a, const RankCertificate& c,
+                                        const std::vector<Rational128>& lu, const std::vector<std::size_t>& permutation,
+                                        const std::vector<Rational128>& b) {
+  std::size_t r = c.rank();
+  std::vector<Rational128> certified_b;
+  for (std::size_t i = 0; i < r; ++i) certified_b.push_back(b[c.row_indices[i]]);
+  auto z = lu_solve(lu, permutation, certified_b);
+  if (!z) return fail(SolveError::arithmetic(z.error()));
+  for (std::size_t i = 0; i < a.rows(); ++i) {
+    auto s = checked_sum_of_products(0, r, [&](std::size_t k) { return a.at(i, c.column_indices[k]); },
+                                     [&](std::size_t k) { return (*z)[k]; });
+    if (!s) return fail(SolveError::arithmetic(s.error()));
+    if (*s == b[i]) continue;
+    std::vector<Rational128> w(r);
+    auto w_at = [&](std::size_t k) { return w[k]; };
+    for (std::size_t j = 0; j < r; ++j) {
+      auto sum = checked_sum_of_products(0, j, [&](std::size_t k) { return lu[k * r + j]; }, w_at);
+      if (!sum) return fail(SolveError::arithmetic(sum.error()));
+      auto value = a.at(i, c.column_indices[j]).checked_sub(*sum);
+      if (!value) return fail(SolveError::arithmetic(value.error()));
+      auto divided = value->checked_div(lu[j * r + j]);
+      if (!divided) return fail(SolveError::arithmetic(divided.error()));
+      w[j] = *divided;
+    }
+    for (std::size_t d = r; d-- > 0;) {
+      auto sum = checked_sum_of_products(d + 1, r, [&](std::size_t k) { return lu[k * r + d]; }, w_at);
+      if (!sum) return fail(SolveError::arithmetic(sum.error()));
+      auto value = w[d].checked_sub(*sum);
+      if (!value) return fail(SolveError::arithmetic(value.error()));
+      w[d] = *value;
+    }
+    Solved solved{false, {}, std::vector<Rational128>(a.rows())};
+    solved.y[i] = Rational128::ONE;
+    for (std::size_t k = 0; k < r; ++k) {
+      Rational128& entry = solved.y[c.row_indices[permutation[k]]];
+      auto value = entry.checked_sub(w[k]);
+      if (!value) return fail(SolveError::arithmetic(value.error()));
+      entry = *value;
+    }
+    auto checked = annihilates(a, b, solved.y);
+    if (!checked) return fail(SolveError::arithmetic(checked.error()));
+    if (!*checked) return fail(SolveError::rank_certificate_rejected());
+    return solved;
+  }
+  Solved solved{true, std::vector<Rational128>(a.cols()), {}};
+  for (std::size_t k = 0; k < r; ++k) solved.x[c.column_indices[k]] = (*z)[k];
+  return solved;
 }
 
 // A congruence certificate with owned slices.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -260,6 +261,209 @@ TEST(LuFactor, IntegerColumnsAgreeWithTheCheckedSteps) {
   EXPECT_GT(seen[1], 300);
   EXPECT_GT(seen[2], 300);
   EXPECT_GT(seen[3], 300);
+}
+
+// Random values whose numerators and denominators sit on the edges the
+// integer sums decide by: a few bits, 2^31, 2^63, 2^64, 2^126 and 2^127,
+// one bit either side.
+class EdgeValues {
+ public:
+  explicit EdgeValues(std::uint64_t seed) : engine_(seed) {}
+
+  i128 integer(int bits) {
+    u128 magnitude = ((static_cast<u128>(engine_()) << 64 | engine_()) >> (128 - bits)) |
+                     static_cast<u128>(1) << (bits - 1);
+    auto value = static_cast<i128>(magnitude);
+    return engine_() % 2 == 0 ? value : -value;
+  }
+  // Mostly small entries over small or shared denominators, now and then
+  // one on an edge; a fifth are zero.
+  Rational128 value(const Rational128& shared) {
+    static const int edges[] = {30, 31, 32, 62, 63, 64, 65, 125, 126, 127};
+    std::uint64_t kind = engine_() % 20;
+    if (kind < 4) return Rational128::ZERO;
+    if (kind < 10) return q(integer(1 + static_cast<int>(engine_() % 8)), 1 + static_cast<i128>(engine_() % 3));
+    if (kind < 14) {
+      auto scaled = shared.checked_mul(q(integer(1 + static_cast<int>(engine_() % 20))));
+      return scaled ? *scaled : shared;
+    }
+    int bits = edges[engine_() % std::size(edges)];
+    i128 denominator = engine_() % 2 == 0 ? 1 : int128::magnitude(integer(1 + static_cast<int>(engine_() % 63)));
+    return q(integer(bits), denominator);
+  }
+  std::uint64_t next() { return engine_(); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Substitution through arbitrary factors, on and past every bound, agrees
+// with the checked steps: the same solution or the same error.
+TEST(LuSolve, IntegerSumsAgreeWithTheCheckedSteps) {
+  EdgeValues draw(1104);
+  int solved = 0, failed = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::size_t r = 1 + draw.next() % 9;
+    Rational128 shared = q(1, int128::magnitude(draw.integer(1 + static_cast<int>(draw.next() % 62))));
+    std::vector<Rational128> lu(r * r), rhs(r);
+    for (auto& x : lu) x = draw.value(shared);
+    for (std::size_t d = 0; d < r; ++d) {
+      if (lu[d * r + d].is_zero() && draw.next() % 8 != 0) lu[d * r + d] = q(1 + static_cast<i128>(draw.next() % 5));
+    }
+    for (auto& x : rhs) x = draw.value(shared);
+    std::vector<std::size_t> permutation(r);
+    for (std::size_t i = 0; i < r; ++i) permutation[i] = i;
+    std::shuffle(permutation.begin(), permutation.end(), std::mt19937_64(draw.next()));
+    std::vector<Rational128> out(r);
+    auto got = solve::lu_solve_into(lu, permutation, rhs, out);
+    auto want = reference::lu_solve(lu, permutation, rhs);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (want.ok()) {
+      EXPECT_EQ(out, *want) << "trial " << trial;
+      ++solved;
+    } else {
+      EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++failed;
+    }
+  }
+  EXPECT_GT(solved, 400);
+  EXPECT_GT(failed, 400);
+}
+
+// The solution and obstruction checks agree with their checked sums on
+// systems that hold, that fail in one row, and whose sums overflow.
+TEST(SolveChecks, IntegerSumsAgreeWithTheCheckedSteps) {
+  // Rows of terms near 2^126 whose sums just fit or just overflow, over 1
+  // and over a denominator that takes the scale to the edge.
+  const i128 m63 = INT64_MAX;
+  const i128 m64 = static_cast<i128>(UINT64_MAX);
+  const i128 p62 = static_cast<i128>(1) << 62;
+  const std::vector<std::vector<Rational128>> edge_rows = {
+      {q(m63), q(m63), q(m63)},  {q(m63), q(m63), q(-m63)}, {q(m63), q(-m63), q(m63), q(m63)},
+      {q(m63 + 1), q(m63), q(1)}, {q(m64), q(1), q(-1)},    {q(m63, p62), q(m63, 3), q(m63, 5)},
+      {q(1, m63), q(1, m63 - 2), q(1, 2)}, {q(m63, 2), q(m63, 2), q(m63, 2), q(m63, 2)},
+  };
+  for (const std::vector<Rational128>& row : edge_rows) {
+    for (const std::vector<Rational128>& x : edge_rows) {
+      if (x.size() != row.size()) continue;
+      Rational128Matrix matrix = Rational128Matrix::create(1, row.size(), row).value();
+      auto sum = checked_sum_of_products(0, row.size(), [&](std::size_t j) { return row[j]; },
+                                         [&](std::size_t j) { return x[j]; });
+      const std::vector<Rational128> b = {sum ? *sum : q(1)};
+      auto got = solve::check_solution(matrix, b, x);
+      auto want = reference::solves(matrix, b, x);
+      ASSERT_EQ(got.ok(), want.ok());
+      if (want.ok()) {
+        EXPECT_EQ(*got, *want);
+      } else {
+        EXPECT_EQ(got.error(), SolveError::arithmetic(want.error()));
+      }
+    }
+  }
+
+  EdgeValues draw(1105);
+  int outcomes[3] = {0, 0, 0};
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::size_t m = 1 + draw.next() % 8, n = 1 + draw.next() % 8;
+    Rational128 shared = q(1, int128::magnitude(draw.integer(1 + static_cast<int>(draw.next() % 62))));
+    std::vector<Rational128> a(m * n), x(n), b(m), y(m);
+    for (auto& v : a) v = draw.value(shared);
+    for (auto& v : x) v = draw.value(shared);
+    // The last row a combination of the first and the others, which y
+    // records, so that yᵀA = 0 whenever the combination fits.
+    Rational128 factor = draw.value(shared);
+    y[0] = factor;
+    if (m > 1) y[m - 1] = q(-1);
+    for (std::size_t j = 0; m > 1 && j < n; ++j) {
+      auto product = a[j].checked_mul(factor);
+      a[(m - 1) * n + j] = product ? *product : Rational128::ZERO;
+    }
+    Rational128Matrix view = Rational128Matrix::create(m, n, a).value();
+    for (std::size_t i = 0; i < m; ++i) {
+      auto product = checked_sum_of_products(0, n, [&](std::size_t j) { return a[i * n + j]; },
+                                             [&](std::size_t j) { return x[j]; });
+      b[i] = product ? *product : draw.value(shared);
+    }
+    if (draw.next() % 3 == 0) b[draw.next() % m] = draw.value(shared);
+    for (const Rational128Matrix& matrix : {view, view.transposed()}) {
+      const std::vector<Rational128>& rhs = matrix.rows() == m ? b : x;
+      const std::vector<Rational128>& unknowns = matrix.rows() == m ? x : b;
+      auto got = solve::check_solution(matrix, rhs, unknowns);
+      auto want = reference::solves(matrix, rhs, unknowns);
+      ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+      if (want.ok()) {
+        EXPECT_EQ(*got, *want) << "trial " << trial;
+        ++outcomes[*want ? 1 : 0];
+      } else {
+        EXPECT_EQ(got.error(), SolveError::arithmetic(want.error())) << "trial " << trial;
+        ++outcomes[2];
+      }
+    }
+    auto got = solve::check_inconsistency_witness(view, b, y);
+    auto want = reference::annihilates(view, b, y);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (want.ok()) {
+      EXPECT_EQ(*got, *want) << "trial " << trial;
+      ++outcomes[*want ? 1 : 0];
+    } else {
+      EXPECT_EQ(got.error(), SolveError::arithmetic(want.error())) << "trial " << trial;
+      ++outcomes[2];
+    }
+  }
+  EXPECT_GT(outcomes[0], 1000);
+  EXPECT_GT(outcomes[1], 1000);
+  EXPECT_GT(outcomes[2], 500);
+}
+
+// Whole solves agree with their checked steps: consistent and inconsistent
+// systems of every rank, their values on and past the integer bounds.
+TEST(SolveInto, IntegerSumsAgreeWithTheCheckedSteps) {
+  EdgeValues draw(1106);
+  int outcomes[3] = {0, 0, 0};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::size_t m = 1 + draw.next() % 6, n = 1 + draw.next() % 6;
+    Rational128 shared = q(1, int128::magnitude(draw.integer(1 + static_cast<int>(draw.next() % 40))));
+    std::vector<Rational128> a(m * n), x(n), b(m);
+    // Mostly small entries, so that many systems can be prepared at all.
+    for (auto& v : a) {
+      v = draw.next() % 3 == 0 ? draw.value(shared)
+                               : q(draw.integer(1 + static_cast<int>(draw.next() % 6)),
+                                   1 + static_cast<i128>(draw.next() % 3));
+    }
+    // A repeated row lowers the rank and leaves room for an obstruction.
+    if (m > 1 && draw.next() % 2 == 0) {
+      for (std::size_t j = 0; j < n; ++j) a[(m - 1) * n + j] = a[j];
+    }
+    for (auto& v : x) v = draw.value(shared);
+    for (std::size_t i = 0; i < m; ++i) {
+      auto product = checked_sum_of_products(0, n, [&](std::size_t j) { return a[i * n + j]; },
+                                             [&](std::size_t j) { return x[j]; });
+      b[i] = product && draw.next() % 4 != 0 ? *product : draw.value(shared);
+    }
+    Rational128Matrix view = Rational128Matrix::create(m, n, a).value();
+    auto certificate = reference::rank_with_certificate(view);
+    if (!certificate) continue;
+    std::size_t r = certificate->rows.size();
+    std::vector<Rational128> lu(r * r);
+    std::vector<std::size_t> permutation(r);
+    auto system = solve::prepare_linear_system(view, certificate->view(), lu, permutation);
+    if (!system) continue;
+    std::vector<Rational128> got_x(n), got_y(m), scratch(r);
+    auto got = solve::solve_into(*system, b, got_x, got_y, scratch);
+    auto want = reference::solve(view, certificate->view(), lu, permutation, b);
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (!want.ok()) {
+      EXPECT_EQ(got.error(), want.error()) << "trial " << trial;
+      ++outcomes[2];
+      continue;
+    }
+    ASSERT_EQ(*got == SolveOutcome::Consistent, want->consistent) << "trial " << trial;
+    EXPECT_EQ(want->consistent ? got_x : got_y, want->consistent ? want->x : want->y) << "trial " << trial;
+    ++outcomes[want->consistent ? 0 : 1];
+  }
+  EXPECT_GT(outcomes[0], 300);
+  EXPECT_GT(outcomes[1], 300);
+  EXPECT_GT(outcomes[2], 100);
 }
 
 }  // namespace

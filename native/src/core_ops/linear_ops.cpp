@@ -1,9 +1,12 @@
 #include "core_ops/linear_ops.hpp"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core_ops/certified_system.hpp"
+#include "core_ops/buffers.hpp"
+#include "core_ops/errors.hpp"
 #include "core_ops/readers.hpp"
 #include "elimination.hpp"
 #include "schur_construct.hpp"
@@ -17,10 +20,19 @@ OperationResult linear(const json::Object& arguments) {
   const std::size_t rows = view.rows();
   const std::size_t cols = view.cols();
 
-  SystemStorage storage;
-  LinearSystem system = QUORVATRINE_TRY(prepare_certified_system(view, storage));
-  const RankCertificate& certificate = system.certificate();
+  RankWorkspaceSize size = QUORVATRINE_TRY(elimination::rank_workspace_size(rows, cols));
+  RankBuffers buffers = RankBuffers::allocate(size);
+  RankWorkspace workspace = buffers.workspace();
+  RankCertificate certificate = QUORVATRINE_TRY(elimination::rank_with_certificate(view, workspace));
   const std::size_t rank = certificate.rank();
+  // The certified minor's r·r scratch, then its factors, use the workspace's
+  // rationals after the coefficients, which the rank search no longer needs.
+  std::span<Rational128> lu = workspace.rationals.subspan(certificate.coefficients.size(), rank * rank);
+  std::fill(lu.begin(), lu.end(), Rational128::ZERO);
+  RankVerdict verdict = QUORVATRINE_TRY(elimination::check_rank_certificate(view, certificate, lu));
+  if (!verdict.is_verified()) return message_failure(CHECK_FAILED);
+  std::vector<std::size_t> permutation(rank);
+  LinearSystem system = QUORVATRINE_TRY(solve::prepare_linear_system(view, certificate, lu, permutation));
 
   const std::size_t nullity = cols - rank;
   std::vector<Rational128> kernel(cols * nullity);
