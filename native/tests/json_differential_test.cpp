@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json.hpp"
+#include "utf8.hpp"
 
 namespace quorvatrine::json {
 namespace {
@@ -177,24 +178,6 @@ class ReferenceParser {
     return 0;
   }
 
-  static void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   bool hex4(char32_t& code) {
     if (text_.size() - at_ < 4) return refuse(ParseError::InvalidEscape);
     code = 0;
@@ -241,7 +224,7 @@ class ReferenceParser {
       if (low < 0xDC00 || low > 0xDFFF) return refuse(ParseError::InvalidEscape);
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(out, code);
+    testing::append_utf8(out, code);
     return true;
   }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lib.hpp"
+#include "utf8.hpp"
 
 namespace quorvatrine::verifier::reference {
 
@@ -161,24 +162,6 @@ class PlainReader {
     return true;
   }
 
-  static void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   // Byte by byte; UTF-8 sequences are checked by the library's own decoder
   // of sequence lengths, which the writer shares.
   bool string(std::string& out) {
@@ -218,7 +201,7 @@ class PlainReader {
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(out, code);
+          testing::append_utf8(out, code);
           break;
         }
         default: return false;
