@@ -51,6 +51,7 @@ LawResult<LawSet> read_source_laws(const json::Object& arguments, const json::Ob
     const json::Object* entries = laws.as_object();
     if (!entries) return fail(LawFailure("expected source laws"));
     LawSet set;
+    set.reserve(entries->size());
     for (const json::Member& entry : *entries) {
       NamedLaw law = QUORVATRINE_TRY(read_named_law(entry));
       // Members come in name order, so each one goes at the end.
@@ -85,7 +86,7 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
 
   // Models and laws both come in name order: the law of a model is usually
   // the one after the previous model's.
-  auto next_law = laws.begin();
+  LawSet::const_iterator next_law = laws.begin();
   LawModel model;  // refilled for each source
   for (const json::Member& entry : *models) {
     QUORVATRINE_TRY(read_model_into(entry.value, model));

@@ -1,6 +1,7 @@
 #include "memory.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorvatrine::accumulation {
 namespace {
@@ -37,6 +38,44 @@ i128 get_coefficient(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+LawSet::LawSet(std::initializer_list<value_type> entries) {
+  entries_.reserve(entries.size());
+  for (const value_type& entry : entries) emplace(entry.first, entry.second);
+}
+
+LawSet::const_iterator LawSet::lower_bound(std::string_view name) const {
+  return std::ranges::lower_bound(entries_, name, std::less<>(), [](const value_type& entry) -> std::string_view {
+    return entry.first;
+  });
+}
+
+LawSet::const_iterator LawSet::find(std::string_view name) const {
+  auto place = lower_bound(name);
+  return place != end() && place->first == name ? place : end();
+}
+
+LawSet::const_iterator LawSet::find_near(std::string_view name, std::size_t guess) const {
+  if (guess < entries_.size() && entries_[guess].first == name) return begin() + static_cast<std::ptrdiff_t>(guess);
+  return find(name);
+}
+
+LawSet::iterator LawSet::emplace_hint(const_iterator hint, std::string name, Law law) {
+  const bool fits = (hint == end() || name < hint->first) && (hint == begin() || std::prev(hint)->first < name);
+  if (!fits) {
+    hint = lower_bound(name);
+    if (hint != end() && hint->first == name) return entries_.begin() + (hint - begin());
+  }
+  return entries_.emplace(hint, std::move(name), std::move(law));
+}
+
+std::pair<LawSet::iterator, bool> LawSet::emplace(std::string name, Law law) {
+  const std::size_t count = entries_.size();
+  auto entry = emplace_hint(lower_bound(name), std::move(name), std::move(law));
+  return {entry, entries_.size() != count};
+}
+
+Law& LawSet::operator[](std::string_view name) { return emplace(std::string(name), Law()).first->second; }
+
 bool valid_source_id(std::string_view id) {
   if (id.empty() || id.size() > MAX_SOURCE_ID) return false;
   return std::all_of(id.begin(), id.end(), [](char c) { return identifier_byte(static_cast<unsigned char>(c)); });
@@ -52,13 +91,21 @@ Result<void, AccumulationError> RecurrenceMemory::insert_verified(std::string_vi
   if (!valid_source_id(id)) return fail(AccumulationError::InvalidSource);
   QUORVATRINE_TRY(check_monic_taps(law));
   // Identifiers inserted in increasing order go at the end without a search.
-  auto place = laws_.empty() || laws_.rbegin()->first < id ? laws_.end() : laws_.lower_bound(id);
+  auto place = laws_.empty() || laws_.back().first < id ? laws_.end() : laws_.lower_bound(id);
   const bool stored = place != laws_.end() && place->first == id;
   if (stored && !std::ranges::equal(place->second, law)) return fail(AccumulationError::Conflict);
   if (!stored && laws_.size() >= MAX_SOURCES) return fail(AccumulationError::Capacity);
-  auto known = reference.find(id);
+  // A memory filled from its reference in name order holds the laws before
+  // this one, so the law usually stands at the memory's size there.
+  auto known = reference.find_near(id, laws_.size());
   if (known == reference.end() || !std::ranges::equal(known->second, law)) return fail(AccumulationError::Rejected);
-  if (!stored) laws_.emplace_hint(place, std::string(id), Law(law.begin(), law.end()));
+  if (stored) return {};
+  if (laws_.empty()) {
+    // Only laws of the reference get in, so its size bounds the storage.
+    laws_.reserve(std::min(reference.size(), MAX_SOURCES));
+    place = laws_.end();
+  }
+  laws_.emplace_hint(place, std::string(id), Law(law.begin(), law.end()));
   return {};
 }
 
@@ -88,8 +135,8 @@ AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const st
   std::size_t count = bytes[5] | static_cast<std::size_t>(bytes[6]) << 8;
   if (count > MAX_SOURCES) return invalid;
   RecurrenceMemory memory;
+  memory.laws_.reserve(count);
   std::size_t at = MIN_SNAPSHOT_SIZE;
-  const std::string* previous = nullptr;
   for (std::size_t entry = 0; entry < count; ++entry) {
     if (bytes.size() - at < 2) return invalid;
     std::size_t length = bytes[at];
@@ -101,7 +148,7 @@ AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const st
     std::string id(reinterpret_cast<const char*>(bytes.data() + at), length);
     at += length;
     if (!valid_source_id(id)) return invalid;
-    if (previous && !(*previous < id)) return invalid;
+    if (!memory.laws_.empty() && !(memory.laws_.back().first < id)) return invalid;
     if ((bytes.size() - at) / COEFFICIENT_BYTES < order) return invalid;
     Law law(order + 1);
     for (std::size_t j = 0; j < order; ++j) {
@@ -109,7 +156,7 @@ AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const st
       at += COEFFICIENT_BYTES;
     }
     law[order] = 1;
-    previous = &memory.laws_.emplace_hint(memory.laws_.end(), std::move(id), std::move(law))->first;
+    memory.laws_.emplace_hint(memory.laws_.end(), std::move(id), std::move(law));
   }
   if (at != bytes.size()) return invalid;
   return memory;

@@ -13,19 +13,61 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <initializer_list>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "accumulation.hpp"
 
 namespace quorvatrine::accumulation {
 
-// Laws by source name, in byte order of the names.
-using LawSet = std::map<std::string, Law, std::less<>>;
+// Laws by source name, in byte order of the names, held as one sorted
+// vector: a request fills it in name order, so entries go at the end, and
+// lookups are binary searches over contiguous storage. A name is stored at
+// most once; adding a stored name keeps the entry it had. Adding an entry
+// invalidates iterators and references, as a vector does.
+class LawSet {
+ public:
+  using value_type = std::pair<std::string, Law>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  LawSet() = default;
+  LawSet(std::initializer_list<value_type> entries);
+
+  [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
+  [[nodiscard]] const_iterator end() const { return entries_.end(); }
+  [[nodiscard]] iterator begin() { return entries_.begin(); }
+  [[nodiscard]] iterator end() { return entries_.end(); }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] bool empty() const { return entries_.empty(); }
+  [[nodiscard]] const value_type& back() const { return entries_.back(); }
+  void reserve(std::size_t count) { entries_.reserve(count); }
+
+  // The first entry whose name is not below `name`.
+  [[nodiscard]] const_iterator lower_bound(std::string_view name) const;
+  [[nodiscard]] const_iterator find(std::string_view name) const;
+  // The same search, trying the entry at `guess` first: callers that know
+  // where the name usually stands skip the search.
+  [[nodiscard]] const_iterator find_near(std::string_view name, std::size_t guess) const;
+  [[nodiscard]] bool contains(std::string_view name) const { return find(name) != end(); }
+
+  // Adds the entry unless its name is stored; `hint` is where it would go
+  // when correct, and only a check otherwise. The entry of the name results.
+  iterator emplace_hint(const_iterator hint, std::string name, Law law);
+  std::pair<iterator, bool> emplace(std::string name, Law law);
+  Law& operator[](std::string_view name);
+
+  friend bool operator==(const LawSet&, const LawSet&) = default;
+
+ private:
+  std::vector<value_type> entries_;
+};
+
 using SourceNames = std::set<std::string, std::less<>>;
 
 inline constexpr std::size_t MAX_SOURCES = 1024;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory.hpp"
@@ -95,6 +98,74 @@ TEST(RecurrenceMemory, InsertChecksInOrder) {
   EXPECT_EQ(memory.insert_verified("a", Law{-3, 1}, other).error(), AccumulationError::Conflict);
   EXPECT_EQ(*memory.get("a"), (Law{-1, 1}));
   EXPECT_EQ(memory.get("b"), nullptr);
+}
+
+// The sorted storage of laws against an ordered map given the same
+// additions: right, wrong and end hints, repeated names, indexing, and
+// every lookup, including names near, between and past the stored ones.
+template <class Map>
+bool same_entries(const LawSet& laws, const Map& map) {
+  return std::ranges::equal(laws, map, [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; });
+}
+
+TEST(LawSet, AgreesWithAnOrderedMap) {
+  std::mt19937_64 random(107);
+  auto random_name = [&random] {
+    static constexpr char ALPHABET[] = "ab0_";
+    std::string name(random() % 4, 'a');
+    for (char& c : name) c = ALPHABET[random() % (sizeof ALPHABET - 1)];
+    return name;
+  };
+  for (int round = 0; round < 40; ++round) {
+    LawSet laws;
+    std::map<std::string, Law, std::less<>> reference;
+    for (int step = 0; step < 120; ++step) {
+      const std::string name = random_name();
+      const Law law{static_cast<i128>(step), 1};
+      switch (random() % 4) {
+        case 0: {
+          auto [entry, added] = laws.emplace(name, law);
+          auto [expected, expected_added] = reference.emplace(name, law);
+          ASSERT_EQ(added, expected_added);
+          ASSERT_EQ(entry->second, expected->second);
+          break;
+        }
+        case 1: {
+          // The right place for a new name, as a caller filling in order gives.
+          auto entry = laws.emplace_hint(laws.lower_bound(name), name, law);
+          ASSERT_EQ(entry->second, reference.emplace(name, law).first->second);
+          break;
+        }
+        case 2: {
+          auto hint = std::next(laws.begin(), static_cast<std::ptrdiff_t>(random() % (laws.size() + 1)));
+          auto entry = laws.emplace_hint(hint, name, law);
+          ASSERT_EQ(entry->first, name);
+          ASSERT_EQ(entry->second, reference.emplace(name, law).first->second);
+          break;
+        }
+        default:
+          laws[name].push_back(step);
+          reference[name].push_back(step);
+      }
+      ASSERT_TRUE(same_entries(laws, reference)) << round << " " << step;
+    }
+    for (int probe = 0; probe < 60; ++probe) {
+      const std::string name = random_name();
+      auto expected = reference.find(name);
+      auto found = laws.find(name);
+      ASSERT_EQ(found == laws.end(), expected == reference.end()) << name;
+      if (found != laws.end()) {
+        EXPECT_EQ(found->second, expected->second);
+      }
+      EXPECT_EQ(laws.find_near(name, random() % (laws.size() + 2)), found) << name;
+      EXPECT_EQ(laws.contains(name), reference.contains(name));
+      EXPECT_EQ(std::distance(std::as_const(laws).begin(), laws.lower_bound(name)),
+                std::distance(reference.begin(), reference.lower_bound(name)));
+    }
+  }
+  // A list with a repeated name keeps its first law, as a map would.
+  const LawSet listed = {{"b", {-2, 1}}, {"a", {-1, 1}}, {"b", {-3, 1}}};
+  EXPECT_TRUE(same_entries(listed, std::map<std::string, Law>{{"a", {-1, 1}}, {"b", {-2, 1}}}));
 }
 
 std::string source_name(int i) { return std::string("s").append(std::to_string(i)); }
