@@ -1,6 +1,7 @@
 #include "laws/bank.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -33,13 +34,20 @@ LawResult<std::optional<Bytes>> read_snapshot(const json::Value& value) {
   return std::optional<Bytes>(std::move(bytes));
 }
 
+// The two lowercase digits of every byte, high digit first.
+constexpr auto HEX_PAIRS = [] {
+  constexpr char DIGITS[] = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < 256; ++byte) pairs[byte] = {DIGITS[byte >> 4], DIGITS[byte & 0xf]};
+  return pairs;
+}();
+
 std::string hex_text(std::span<const std::uint8_t> bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string text(2 * bytes.size(), '0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[2 * i] = DIGITS[bytes[i] >> 4];
-    text[2 * i + 1] = DIGITS[bytes[i] & 0xf];
-  }
+  std::string text;
+  text.resize_and_overwrite(2 * bytes.size(), [bytes](char* out, std::size_t) {
+    for (std::uint8_t byte : bytes) out = std::copy_n(HEX_PAIRS[byte].data(), 2, out);
+    return 2 * bytes.size();
+  });
   return text;
 }
 

@@ -1,6 +1,8 @@
 #include "memory.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 namespace quorvatrine::accumulation {
@@ -15,10 +17,15 @@ bool identifier_byte(unsigned char c) {
          c == '/' || c == '_';
 }
 
-// Writes the 16 little-endian bytes of a coefficient at `out`.
+// Writes the 16 little-endian bytes of a coefficient at `out`; on a
+// little-endian machine they are the bytes of the value as it is stored.
 void put_coefficient(std::uint8_t* out, i128 value) {
   auto bits = static_cast<u128>(value);
-  for (std::size_t i = 0; i < COEFFICIENT_BYTES; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, COEFFICIENT_BYTES);
+  } else {
+    for (std::size_t i = 0; i < COEFFICIENT_BYTES; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
 }
 
 // The law stored under `id` in `laws`, searched from `hint` on: callers
@@ -30,9 +37,14 @@ const Law* find_from(const LawSet& laws, LawSet::const_iterator& hint, std::stri
   return &(hint++)->second;
 }
 
-i128 get_coefficient(std::span<const std::uint8_t> bytes) {
+// The coefficient of the 16 little-endian bytes at `in`.
+i128 get_coefficient(const std::uint8_t* in) {
   u128 bits = 0;
-  for (std::size_t i = COEFFICIENT_BYTES; i-- > 0;) bits = bits << 8 | bytes[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, in, COEFFICIENT_BYTES);
+  } else {
+    for (std::size_t i = COEFFICIENT_BYTES; i-- > 0;) bits = bits << 8 | in[i];
+  }
   return static_cast<i128>(bits);
 }
 
@@ -152,7 +164,7 @@ AccumulationResult<RecurrenceMemory> RecurrenceMemory::decode(std::span<const st
     if ((bytes.size() - at) / COEFFICIENT_BYTES < order) return invalid;
     Law law(order + 1);
     for (std::size_t j = 0; j < order; ++j) {
-      law[j] = get_coefficient(bytes.subspan(at, COEFFICIENT_BYTES));
+      law[j] = get_coefficient(bytes.data() + at);
       at += COEFFICIENT_BYTES;
     }
     law[order] = 1;
