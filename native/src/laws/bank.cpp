@@ -96,6 +96,7 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
   // the one after the previous model's.
   LawSet::const_iterator next_law = laws.begin();
   LawModel model;  // refilled for each source
+  IntegerList altered;  // likewise, in an audit
   for (const json::Member& entry : *models) {
     QUORVATRINE_TRY(read_model_into(entry.value, model));
     auto law = next_law != laws.end() && next_law->first == entry.key ? next_law : laws.find(entry.key);
@@ -107,7 +108,7 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
     }
     if (mode == BankMode::Audit) {
       // The law with c_0 + 1 must not be accepted on the same model.
-      IntegerList altered = taps;
+      altered.assign(taps.begin(), taps.end());
       auto raised = int128::add(altered.front(), 1);
       if (!raised) return fail(LawFailure("alteration overflow"));
       altered.front() = *raised;
