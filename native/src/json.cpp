@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 namespace quorvatrine::json {
 namespace {
 
@@ -188,12 +190,40 @@ namespace {
 constexpr std::size_t SMALLEST_CHUNK = 1024;
 constexpr std::size_t LARGEST_FIRST_CHUNK = std::size_t{1} << 24;
 
+// A large tree touches hundreds of fresh pages, and taking a page fault for
+// each costs more than having the kernel prepare many at once. A chunk of
+// two windows or more is handed out a window at a time, each window's pages
+// prepared by one call; where the kernel lacks the call they fault as
+// before.
+constexpr std::size_t PAGE = 4096;
+constexpr std::size_t POPULATE_WINDOW = std::size_t{1} << 17;
+
+void populate(char* from, char* to) {
+#ifdef MADV_POPULATE_WRITE
+  auto low = reinterpret_cast<std::uintptr_t>(from) & ~(PAGE - 1);
+  auto high = reinterpret_cast<std::uintptr_t>(to) & ~(PAGE - 1);
+  if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 }  // namespace
 
 Arena* Arena::create(std::size_t expected) {
   auto* arena = new Arena();
   arena->next_chunk_ = std::clamp(expected, SMALLEST_CHUNK, LARGEST_FIRST_CHUNK);
   return arena;
+}
+
+void* Arena::take_beyond_window(std::size_t bytes) {
+  const auto rest = static_cast<std::size_t>(chunk_end_ - next_);
+  if (bytes > rest) return take_from_new_chunk(bytes);
+  char* window_end = next_ + bytes + std::min(POPULATE_WINDOW, rest - bytes);
+  populate(end_, window_end);
+  end_ = window_end;
+  return take(bytes);
 }
 
 void* Arena::take_from_new_chunk(std::size_t bytes) {
@@ -204,9 +234,10 @@ void* Arena::take_from_new_chunk(std::size_t bytes) {
   chunks_ = chunk;
   next_chunk_ = size <= std::numeric_limits<std::size_t>::max() / 2 ? 2 * size : size;
   char* start = reinterpret_cast<char*>(chunk + 1);
-  next_ = start + bytes;
-  end_ = reinterpret_cast<char*>(chunk) + size;
-  return start;
+  next_ = start;
+  chunk_end_ = reinterpret_cast<char*>(chunk) + size;
+  end_ = size < 2 * POPULATE_WINDOW ? chunk_end_ : start;
+  return take(bytes);
 }
 
 void Arena::destroy() noexcept {

@@ -70,7 +70,7 @@ class Arena {
   // `bytes` fresh bytes aligned for any element type of the tree.
   void* take(std::size_t bytes) {
     bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
-    if (bytes > static_cast<std::size_t>(end_ - next_)) return take_from_new_chunk(bytes);
+    if (bytes > static_cast<std::size_t>(end_ - next_)) return take_beyond_window(bytes);
     void* block = next_;
     next_ += bytes;
     return block;
@@ -92,13 +92,18 @@ class Arena {
   struct Chunk;
 
   Arena() = default;
+  // Takes from the rest of the current chunk or from a new one.
+  void* take_beyond_window(std::size_t bytes);
   void* take_from_new_chunk(std::size_t bytes);
   // Kept out of line: a caller that cannot see the count stays clear of
   // the release.
   [[gnu::noinline]] void destroy() noexcept;
 
   char* next_ = nullptr;
+  // Blocks are taken below `end_`; in a large chunk it trails the chunk's
+  // end, `chunk_end_`, and moves on a window at a time.
   char* end_ = nullptr;
+  char* chunk_end_ = nullptr;
   Chunk* chunks_ = nullptr;  // the newest first
   std::size_t next_chunk_ = 0;
   std::size_t users_ = 0;

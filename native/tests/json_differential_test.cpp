@@ -470,6 +470,28 @@ TEST(JsonDifferential, AgreesOnRandomAndMutatedTexts) {
 }
 
 // A buffer that refuses a piece keeps the same bytes under both writers.
+// Trees of hundreds of kilobytes and more: blocks of every size, from the
+// arena's first chunk handed out piecemeal, from later chunks and above
+// either, and such texts cut short.
+TEST(JsonDifferential, AgreesOnLargeTexts) {
+  RandomTexts texts(20261227);
+  for (std::size_t values : {500, 5000, 40000}) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values; ++i) {
+      if (i > 0) text += ',';
+      text += texts.value(2);
+    }
+    text += "]";
+    expect_agreement(text);
+    expect_agreement(text.substr(0, text.size() - 1));
+  }
+  for (std::size_t items : {20000, 200000}) {
+    std::string text = "{\"long\":[";
+    for (std::size_t i = 0; i < items; ++i) text += i ? ",\"ab\"" : "\"ab\"";
+    expect_agreement(text + "],\"short\":[1,2]}");
+  }
+}
+
 TEST(JsonDifferential, WritersStopAtTheSamePiece) {
   RandomTexts texts(7);
   std::mt19937 random(11);
