@@ -94,7 +94,7 @@ LawResult<json::Value> bank_laws(const json::Object& arguments, BankMode mode) {
 
   // Models and laws both come in name order: the law of a model is usually
   // the one after the previous model's.
-  LawSet::const_iterator next_law = laws.begin();
+  auto next_law = laws.begin();
   LawModel model;  // refilled for each source
   IntegerList altered;  // likewise, in an audit
   for (const json::Member& entry : *models) {

@@ -41,8 +41,6 @@ class LawSet {
 
   [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
   [[nodiscard]] const_iterator end() const { return entries_.end(); }
-  [[nodiscard]] iterator begin() { return entries_.begin(); }
-  [[nodiscard]] iterator end() { return entries_.end(); }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
   [[nodiscard]] const value_type& back() const { return entries_.back(); }
