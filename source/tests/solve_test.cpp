@@ -363,6 +363,18 @@ TEST(SolveChecks, IntegerSumsAgreeWithTheCheckedSteps) {
 
   EdgeValues draw(1105);
   int outcomes[3] = {0, 0, 0};
+  // Counts false, true and failed answers; the check and its reference
+  // must give the same one.
+  auto tally = [&](const auto& got, const auto& want, int trial) {
+    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
+    if (want.ok()) {
+      EXPECT_EQ(*got, *want) << "trial " << trial;
+      ++outcomes[*want ? 1 : 0];
+    } else {
+      EXPECT_EQ(got.error(), SolveError::arithmetic(want.error())) << "trial " << trial;
+      ++outcomes[2];
+    }
+  };
   for (int trial = 0; trial < 3000; ++trial) {
     std::size_t m = 1 + draw.next() % 8, n = 1 + draw.next() % 8;
     Rational128 shared = q(1, int128::magnitude(draw.integer(1 + static_cast<int>(draw.next() % 62))));
@@ -388,27 +400,9 @@ TEST(SolveChecks, IntegerSumsAgreeWithTheCheckedSteps) {
     for (const Rational128Matrix& matrix : {view, view.transposed()}) {
       const std::vector<Rational128>& rhs = matrix.rows() == m ? b : x;
       const std::vector<Rational128>& unknowns = matrix.rows() == m ? x : b;
-      auto got = solve::check_solution(matrix, rhs, unknowns);
-      auto want = reference::solves(matrix, rhs, unknowns);
-      ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
-      if (want.ok()) {
-        EXPECT_EQ(*got, *want) << "trial " << trial;
-        ++outcomes[*want ? 1 : 0];
-      } else {
-        EXPECT_EQ(got.error(), SolveError::arithmetic(want.error())) << "trial " << trial;
-        ++outcomes[2];
-      }
+      tally(solve::check_solution(matrix, rhs, unknowns), reference::solves(matrix, rhs, unknowns), trial);
     }
-    auto got = solve::check_inconsistency_witness(view, b, y);
-    auto want = reference::annihilates(view, b, y);
-    ASSERT_EQ(got.ok(), want.ok()) << "trial " << trial;
-    if (want.ok()) {
-      EXPECT_EQ(*got, *want) << "trial " << trial;
-      ++outcomes[*want ? 1 : 0];
-    } else {
-      EXPECT_EQ(got.error(), SolveError::arithmetic(want.error())) << "trial " << trial;
-      ++outcomes[2];
-    }
+    tally(solve::check_inconsistency_witness(view, b, y), reference::annihilates(view, b, y), trial);
   }
   EXPECT_GT(outcomes[0], 1000);
   EXPECT_GT(outcomes[1], 1000);
