@@ -224,7 +224,7 @@ class ReferenceParser {
       if (low < 0xDC00 || low > 0xDFFF) return refuse(ParseError::InvalidEscape);
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    testing::append_utf8(out, code);
+    ::quorvatrine::testing::append_utf8(out, code);
     return true;
   }
 

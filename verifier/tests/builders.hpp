@@ -16,6 +16,15 @@ namespace quorvatrine::verifier::testing {
 
 using wire::Value;
 
+// The default limits with the three parse budgets replaced.
+inline wire::Limits with_budgets(std::size_t bytes, std::size_t depth, std::size_t nodes) {
+  wire::Limits limits = wire::Limits::DEFAULT;
+  limits.bytes = bytes;
+  limits.depth = depth;
+  limits.nodes = nodes;
+  return limits;
+}
+
 inline Value texts(std::initializer_list<const char*> entries) { return Value::Array(entries.begin(), entries.end()); }
 
 inline Value rows(std::initializer_list<std::initializer_list<const char*>> matrix) {

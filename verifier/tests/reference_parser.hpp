@@ -201,7 +201,7 @@ class PlainReader {
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
-          testing::append_utf8(out, code);
+          ::quorvatrine::testing::append_utf8(out, code);
           break;
         }
         default: return false;

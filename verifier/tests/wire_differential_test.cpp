@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "builders.hpp"
 #include "lib.hpp"
 #include "mutator.hpp"
 #include "reference_parser.hpp"
@@ -32,13 +33,7 @@ std::vector<std::string> files_under(const fs::path& directory) {
   return files;
 }
 
-Limits with_budgets(std::size_t bytes, std::size_t depth, std::size_t nodes) {
-  Limits limits = Limits::DEFAULT;
-  limits.bytes = bytes;
-  limits.depth = depth;
-  limits.nodes = nodes;
-  return limits;
-}
+using testing::with_budgets;
 
 // The limits each input is parsed under: the default ones, a node budget
 // above the ceiling (which the parse must still bound by the default scan),

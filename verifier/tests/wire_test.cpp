@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.hpp"
 #include "lib.hpp"
 
 namespace quorvatrine::verifier::wire {
@@ -21,13 +22,7 @@ std::string outcome(const Result<T>& result) {
   return std::string(as_str(result.error().status())) + ": " + std::string(result.error().message());
 }
 
-Limits with_budgets(std::size_t bytes, std::size_t depth, std::size_t nodes) {
-  Limits limits = Limits::DEFAULT;
-  limits.bytes = bytes;
-  limits.depth = depth;
-  limits.nodes = nodes;
-  return limits;
-}
+using testing::with_budgets;
 
 // The canonical document of `levels` arrays around the canonical text
 // `inside` (a scalar or "[]").
