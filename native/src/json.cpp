@@ -90,7 +90,9 @@ void append_utf8(std::string& out, char32_t code) {
 // Eight bytes at a time: a word whose flag bits (the high bit of each byte)
 // mark the bytes equal to `c`, and those below `bound` (at most 0x80). Only
 // the lowest flag is exact, which is all the scanners need: it is the first
-// such byte, and no flag means none.
+// such byte, and no flag means none. The lowest flag is the first byte only
+// where a word is loaded little-endian.
+static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t ONES = 0x0101010101010101;
 constexpr std::uint64_t HIGH = 0x8080808080808080;
 std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
@@ -183,6 +185,13 @@ struct alignas(std::max_align_t) Arena::Chunk {
   Chunk* previous;
 };
 
+// The header of a large block, linked both ways so that a block given back
+// early leaves the list at once.
+struct alignas(std::max_align_t) Arena::Large {
+  Large* previous;
+  Large* next;
+};
+
 namespace {
 
 // The first chunk holds what a guess asks for, within these bounds; each
@@ -194,8 +203,10 @@ constexpr std::size_t LARGEST_FIRST_CHUNK = std::size_t{1} << 24;
 // each costs more than having the kernel prepare many at once. A chunk of
 // two windows or more is handed out a window at a time, each window's pages
 // prepared by one call; where the kernel lacks the call they fault as
-// before.
+// before. The windows grow from the first to the largest size, so that a
+// small tree in a large chunk commits few pages it does not use.
 constexpr std::size_t PAGE = 4096;
+constexpr std::size_t FIRST_POPULATE_WINDOW = std::size_t{1} << 14;
 constexpr std::size_t POPULATE_WINDOW = std::size_t{1} << 17;
 
 void populate(char* from, char* to) {
@@ -214,15 +225,17 @@ void populate(char* from, char* to) {
 Arena* Arena::create(std::size_t expected) {
   auto* arena = new Arena();
   arena->next_chunk_ = std::clamp(expected, SMALLEST_CHUNK, LARGEST_FIRST_CHUNK);
+  arena->window_ = FIRST_POPULATE_WINDOW;
   return arena;
 }
 
 void* Arena::take_beyond_window(std::size_t bytes) {
   const auto rest = static_cast<std::size_t>(chunk_end_ - next_);
   if (bytes > rest) return take_from_new_chunk(bytes);
-  char* window_end = next_ + bytes + std::min(POPULATE_WINDOW, rest - bytes);
+  char* window_end = next_ + bytes + std::min(window_, rest - bytes);
   populate(end_, window_end);
   end_ = window_end;
+  window_ = std::min(2 * window_, POPULATE_WINDOW);
   return take(bytes);
 }
 
@@ -240,11 +253,35 @@ void* Arena::take_from_new_chunk(std::size_t bytes) {
   return take(bytes);
 }
 
+void* Arena::take_large(std::size_t bytes) {
+  ensure(bytes <= std::numeric_limits<std::size_t>::max() - sizeof(Large), "arena block too large");
+  auto* block = static_cast<Large*>(::operator new(sizeof(Large) + bytes));
+  block->previous = nullptr;
+  block->next = large_;
+  if (large_) large_->previous = block;
+  large_ = block;
+  return block + 1;
+}
+
+void Arena::give_back_large(void* block) noexcept {
+  Large* large = static_cast<Large*>(block) - 1;
+  (large->previous ? large->previous->next : large_) = large->next;
+  if (large->next) large->next->previous = large->previous;
+  ::operator delete(large);
+}
+
+// Containers nested in a tree whose values are not destroyed one by one
+// never give their blocks back; they all go here.
 void Arena::destroy() noexcept {
   for (Chunk* chunk = chunks_; chunk;) {
     Chunk* previous = chunk->previous;
     ::operator delete(chunk);
     chunk = previous;
+  }
+  for (Large* large = large_; large;) {
+    Large* next = large->next;
+    ::operator delete(large);
+    large = next;
   }
   delete this;
 }

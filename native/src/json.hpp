@@ -69,11 +69,18 @@ class Arena {
 
   // `bytes` fresh bytes aligned for any element type of the tree.
   void* take(std::size_t bytes) {
+    if (bytes >= LARGE_BLOCK) return take_large(bytes);
     bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
     if (bytes > static_cast<std::size_t>(end_ - next_)) return take_beyond_window(bytes);
     void* block = next_;
     next_ += bytes;
     return block;
+  }
+  // Ends the use of a block that `take(bytes)` answered. A large block goes
+  // back to the heap at once, so that a container that grows does not leave
+  // its earlier buffers behind; the others stay until the arena goes.
+  void give_back(void* block, std::size_t bytes) noexcept {
+    if (bytes >= LARGE_BLOCK) give_back_large(block);
   }
 
   void retain() noexcept { ++users_; }
@@ -89,12 +96,18 @@ class Arena {
 
  private:
   static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+  // Blocks of this size or more, the buffers of long arrays and wide
+  // objects, each have a heap block of their own.
+  static constexpr std::size_t LARGE_BLOCK = std::size_t{1} << 12;
   struct Chunk;
+  struct Large;
 
   Arena() = default;
   // Takes from the rest of the current chunk or from a new one.
   void* take_beyond_window(std::size_t bytes);
   void* take_from_new_chunk(std::size_t bytes);
+  void* take_large(std::size_t bytes);
+  void give_back_large(void* block) noexcept;
   // Kept out of line: a caller that cannot see the count stays clear of
   // the release.
   [[gnu::noinline]] void destroy() noexcept;
@@ -105,7 +118,9 @@ class Arena {
   char* end_ = nullptr;
   char* chunk_end_ = nullptr;
   Chunk* chunks_ = nullptr;  // the newest first
+  Large* large_ = nullptr;    // the large blocks still in use, the newest first
   std::size_t next_chunk_ = 0;
+  std::size_t window_ = 0;  // the bytes the next window prepares
   std::size_t users_ = 0;
   bool heap_text_ = false;
 };
@@ -157,7 +172,11 @@ class Allocator {
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* block, std::size_t n) noexcept {
-    if (!arena()) std::allocator<T>().deallocate(block, n);
+    if (detail::Arena* storage = arena()) {
+      storage->give_back(block, n * sizeof(T));
+    } else {
+      std::allocator<T>().deallocate(block, n);
+    }
   }
   // Values of an arena that holds no heap text own nothing to free.
   template <class U>

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "process.hpp"
 #include "request.hpp"
 #include "response.hpp"
 #include "worker.hpp"
@@ -180,6 +181,27 @@ TEST(Robustness, RandomAndMutatedRequestsThroughTheProgram) {
     ASSERT_EQ(run.status, 0) << request;
     ASSERT_NO_FATAL_FAILURE(expect_one_line(run.output, request));
   }
+}
+
+// A long array that the operation ignores is parsed all the same: the
+// buffers its array leaves behind as it grows go back to the system, so the
+// request answers within a 60 MB address space. The address sanitizer
+// reserves far more than that for itself.
+TEST(Robustness, LongIgnoredArrayAnswersWithinSixtyMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space";
+#else
+  std::string request = R"(["core_ops","inertia",{"matrix":[[2]],"ignored":[1)";
+  for (int i = 1; i < 120000; ++i) request += ",1";
+  request += "]}]";
+  testing::ProcessRun run =
+      testing::run_program("/bin/sh", {"-c", "ulimit -v 61440 && exec \"$0\"", NATIVE_PROGRAM}, request, 65536);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            R"({"ok":{"block_diagonal":[["2"]],"lower":[["1"]],"negative":0,"permutation":[0],"positive":1,)"
+            R"("verified":true,"zero":0}})"
+            "\n");
+#endif
 }
 
 }  // namespace
