@@ -97,6 +97,7 @@ using quorvatrine::RealPoleTable;
 // entry (e, k) = 1 / (p_e − s_k). Arithmetic(Overflow) when n·n or n·N does
 // not fit a size, Arithmetic(DimensionMismatch) for another length, then
 // Spectral(ShiftAtPole) for the first sample on a pole (its pole's index).
+// `output` and `scratch` must overlap neither each other nor the samples or the table.
 Result<void, AtomicError> signed_pick_gram_into(const RealPoleTable& table, std::span<const Rational128> samples,
                                                 std::span<Rational128> output, std::span<Rational128> scratch);
 

@@ -45,6 +45,7 @@ Result<CanonicalWorkspaceSize, SolveError> canonical_workspace_size(std::size_t 
 
 // For a symmetric system of order n: b, x and obstruction of n entries,
 // alpha of exactly r. A non-symmetric matrix is Arithmetic(InvalidDomain).
+// No output or workspace span may overlap another, b or the system's storage.
 Result<SolveOutcome, SolveError> canonical_response_into(const LinearSystem& system, std::span<const Rational128> b,
                                                          std::span<Rational128> x, std::span<Rational128> alpha,
                                                          std::span<Rational128> obstruction,

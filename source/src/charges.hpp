@@ -96,6 +96,7 @@ Result<void, ChargeError> subtree_totals_into(std::span<const ChargeNode> nodes,
 // the front of out, and its length. InitialPremise when the root misses the
 // premise; Tree(DimensionMismatch) when out is shorter than the branch (out
 // untouched, scratch holds the branch at its front).
+// `scratch` and `out` must not overlap.
 Result<std::size_t, ChargeError> charge_branch_into(std::span<const ChargeNode> nodes, i128 premise, std::size_t shift,
                                                     std::span<std::size_t> scratch, std::span<i128> totals,
                                                     std::span<std::size_t> out);
@@ -103,6 +104,7 @@ Result<std::size_t, ChargeError> charge_branch_into(std::span<const ChargeNode> 
 // Whether branch starts at the root, steps from each fork to one of its
 // children, ends at the first leaf, and every node on it meets the premise at
 // its depth. Errors only for the lengths, the links and the totals.
+// `scratch` must not overlap `branch`.
 Result<bool, ChargeError> check_charge_branch(std::span<const ChargeNode> nodes, i128 premise, std::size_t shift,
                                               std::span<const std::size_t> branch, std::span<std::size_t> scratch,
                                               std::span<i128> totals);

@@ -109,6 +109,7 @@ Result<CharpolyWorkspaceSize, CharpolyError> charpoly_workspace_size(std::size_t
 // equal to an earlier one (DuplicateShift), the output and workspace
 // lengths (InsufficientWorkspace). A check that does not prove the result
 // is Invariant.
+// No workspace span may overlap another, the coefficients or the input's storage.
 Result<std::span<const Rational128>, CharpolyError> characteristic_polynomial_into(const ShiftInput& input,
                                                                                    std::span<const Rational128> shifts,
                                                                                    std::span<Rational128> coefficients,

@@ -127,6 +127,7 @@ class Completion : public errors::Variant<kinds::Completion, errors::Wraps<Compl
 
 // c for the pivot row `pivot` into `coefficients` (exactly n entries), with
 // `scratch` (at least n); the coefficients are written only on Complete.
+// `coefficients` and `scratch` must overlap neither each other nor the matrix.
 Result<Completion, CompletionError> completion_vector_into(const Rational128Matrix& matrix, std::size_t pivot,
                                                            std::span<Rational128> coefficients,
                                                            std::span<Rational128> scratch);

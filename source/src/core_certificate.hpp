@@ -200,6 +200,7 @@ namespace core_certificate {
 Result<CoreShiftWorkspaceSize, CoreShiftError> core_shift_workspace_size(std::uint64_t order, std::uint64_t width);
 
 // Checks the certificate; the workspace holds intermediate values afterwards.
+// No workspace span may overlap another or the input's storage.
 Result<CoreShiftVerdict, CoreShiftError> core_shift_certificate(CoreShiftInput input, CoreShiftWorkspace workspace);
 
 }  // namespace core_certificate

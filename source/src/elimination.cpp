@@ -59,7 +59,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       if (!int128::fits_signed(g)) return capacity(EliminationStep::RowScale);
       i128 divisor = static_cast<i128>(g);
       if (divisor == 0) return invariant();
-      auto quotient = fraction_free::exact_division(lcm, divisor);
+      auto quotient = int128::quotient_if_divisible(lcm, divisor);
       if (!quotient) return invariant();
       auto next = int128::mul(d, *quotient);
       if (!next) return capacity(EliminationStep::RowScale);
@@ -78,7 +78,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
       if (kind.common) [[likely]] {
         i128 scale = kind.equals_multiple ? 1 : lcm;
         if (int128::fits_64(value) && int128::fits_64(scale)) [[likely]] {
-          cleared[row * cols + col] = fraction_free::narrow_product(value, scale);
+          cleared[row * cols + col] = int128::narrow_product(value, scale);
           continue;
         } else {
           auto scaled = int128::mul(value, scale);
@@ -87,7 +87,7 @@ Result<void, EliminationError> clear_denominators(const Rational128Matrix& matri
         }
       } else {
         if (d == 0) return invariant();
-        auto scale = fraction_free::exact_division(lcm, d);
+        auto scale = int128::quotient_if_divisible(lcm, d);
         if (!scale) return invariant();
         auto scaled = int128::mul(value, *scale);
         if (!scaled) return capacity(EliminationStep::ClearedEntry);
@@ -124,7 +124,7 @@ Result<u128, EliminationError> checked_step(std::span<i128> a, std::size_t rows,
       i128 quotient;
       if (!divisor.divide(*difference, quotient)) return invariant();
       a[t * cols + c] = quotient;
-      written |= fraction_free::magnitude(quotient);
+      written |= int128::magnitude(quotient);
     }
     a[t * cols + j] = 0;
   }
@@ -152,7 +152,7 @@ Result<Echelon, EliminationError> eliminate(std::span<i128> a, std::size_t rows,
   std::size_t j = 0;
   i128 previous = 1;
   u128 active = 0;
-  for (i128 value : a.first(rows * cols)) active |= fraction_free::magnitude(value);
+  for (i128 value : a.first(rows * cols)) active |= int128::magnitude(value);
   bool symmetric = rows == cols && fraction_free::is_symmetric_block<i128>(a, rows, 0);
   fraction_free::IntegerCells cells{a.data(), cols};
   // Whether the lower triangle of the remaining block lags its upper one.
@@ -255,13 +255,6 @@ void copy_minor(const Rational128Matrix& matrix, const RankCertificate& certific
   }
 }
 
-// A product of at most this many bits is below 2^126, so the sum of two
-// such still fits a signed 128-bit value.
-constexpr int PRODUCT_BITS = 126;
-constexpr u128 PRODUCT_LIMIT = static_cast<u128>(1) << PRODUCT_BITS;
-// The largest magnitude of a narrow factor: two of them multiply below 2^126.
-constexpr u128 NARROW_LIMIT = INT64_MAX;
-
 // Gaussian elimination in place on the n x n rationals `minor`, from column
 // `first` on (the columns before it already eliminated): whether every
 // column has a pivot.
@@ -291,69 +284,36 @@ Result<bool, EliminationError> minor_is_nonsingular(std::span<Rational128> minor
   return true;
 }
 
-// Factors below 2^63 give products below 2^126.
-bool small(i128 value) { return int128::magnitude(value) <= NARROW_LIMIT; }
-
-// The numerator of y over the common multiple U of its column's coefficient
-// denominators, when it and y's own numerator are narrow.
-std::optional<i128> scaled_coefficient(const Rational128& y, i128 coefficient_multiple) {
-  if (!small(y.numerator())) return std::nullopt;
-  i128 scaled =
-      fraction_free::narrow_product(y.numerator(), fraction_free::scale_of(coefficient_multiple, y.denominator()));
-  if (!small(scaled)) return std::nullopt;
-  return scaled;
-}
-
-// The numerator N over T·U of the checked sum Σ_k A(row, c_k) ·
-// coefficient_k of the span check, when no step of it can overflow;
-// `coefficient(k)` answers the k-th coefficient's numerator over U, or
-// nothing when it is not narrow. With T and U common multiples of the
-// denominators of the certified columns and of the coefficients, every term
-// x·y is an integer X·Y over T·U and so is every partial sum N. The kernels
-// form each product reduced, within |X·Y| over T·U, and scale both operands
-// of each sum to the least common multiple of their denominators, a divisor
-// of T·U, so its checked values stay within |N| + |X·Y| and T·U. While
-// those stay below 2^126 the checked sum cannot fail. Nothing when a bound
-// fails; the checked sum must then run.
-template <class Coefficient>
-std::optional<i128> bounded_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
-                                        std::size_t row, i128 entry_multiple, Coefficient coefficient) {
-  std::size_t r = certificate.rank();
-  i128 sum = 0;
-  for (std::size_t k = 0; k < r; ++k) {
-    const Rational128& x = matrix.at(row, certificate.column_indices[k]);
-    if (!small(x.numerator())) return std::nullopt;
-    // Both factors are narrow, the scale being a divisor of a multiple below 2^63.
-    i128 scaled_x =
-        fraction_free::narrow_product(x.numerator(), fraction_free::scale_of(entry_multiple, x.denominator()));
-    std::optional<i128> scaled_y = coefficient(k);
-    if (!small(scaled_x) || !scaled_y || int128::magnitude(sum) >= PRODUCT_LIMIT) return std::nullopt;
-    sum += fraction_free::narrow_product(scaled_x, *scaled_y);
-  }
-  return sum;
-}
-
 // The checked sum Σ_k A(row, c_k) · coefficient_k, in order of k from 0.
-Result<Rational128, EliminationError> checked_combination(const Rational128Matrix& matrix,
-                                                          const RankCertificate& certificate, std::size_t row,
-                                                          std::size_t e) {
-  std::size_t r = certificate.rank();
-  std::size_t free_count = matrix.cols() - r;
-  Rational128 combination = Rational128::ZERO;
-  for (std::size_t k = 0; k < r; ++k) {
-    auto term = matrix.at(row, certificate.column_indices[k]).checked_mul(certificate.coefficients[k * free_count + e]);
-    if (!term) return capacity(EliminationStep::SpanVerification);
-    auto next = combination.checked_add(*term);
-    if (!next) return capacity(EliminationStep::SpanVerification);
-    combination = *next;
-  }
-  return combination;
+// Out of line: inlined, its kernels take registers from the integer sums.
+[[gnu::noinline]] Result<Rational128, EliminationError> checked_combination(const Rational128Matrix& matrix,
+                                                                            const RankCertificate& certificate,
+                                                                            std::size_t row, std::size_t e) {
+  std::size_t free_count = matrix.cols() - certificate.rank();
+  auto combination = checked_sum_of_products(
+      0, certificate.rank(), [&](std::size_t k) { return matrix.at(row, certificate.column_indices[k]); },
+      [&](std::size_t k) { return certificate.coefficients[k * free_count + e]; });
+  if (!combination) return capacity(EliminationStep::SpanVerification);
+  return *combination;
+}
+
+// N over T·U for the combination in `row`, `coefficient(k)` answering the
+// k-th coefficient's numerator over U.
+template <class Coefficient>
+std::optional<i128> row_combination(const Rational128Matrix& matrix, const RankCertificate& certificate,
+                                    std::size_t row, i128 entry_multiple, Coefficient coefficient) {
+  auto entry = [&](std::size_t k) {
+    return fraction_free::scaled_numerator(matrix.at(row, certificate.column_indices[k]), entry_multiple);
+  };
+  return fraction_free::scaled_sum(0, certificate.rank(), entry, coefficient);
 }
 
 // Check 7: every free column equals the claimed combination of the
-// certified columns, in every row. With `spare` holding at least r
-// entries, each column's scaled coefficients are formed once there instead
-// of once a row.
+// certified columns, in every row. The sums are taken in integers
+// (fraction_free::scaled_sum) over T, the common multiple of the certified
+// columns' denominators in all rows, and U, that of the column's
+// coefficients. With `spare` holding at least r entries, each column's
+// scaled coefficients are formed once there instead of once a row.
 Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix& matrix,
                                                         const RankCertificate& certificate,
                                                         std::span<Rational128> spare) {
@@ -378,24 +338,25 @@ Result<RankVerdict, EliminationError> check_column_span(const Rational128Matrix&
     for (std::size_t k = 0; k < r && narrow; ++k) {
       narrow = narrow_multiple(coefficient_multiple, certificate.coefficients[k * free_count + e].denominator());
     }
-    // Both multiples are below 2^63, so is every quotient of them, and T·U below 2^126.
+    // Both multiples are below 2^63, and T·U below 2^126.
     auto t = static_cast<i128>(entry_multiple);
     auto u = static_cast<i128>(coefficient_multiple);
-    auto coefficient = [&](std::size_t k) { return certificate.coefficients[k * free_count + e]; };
+    auto coefficient = [&](std::size_t k) {
+      return fraction_free::scaled_numerator(certificate.coefficients[k * free_count + e], u);
+    };
     for (std::size_t k = 0; k < r && narrow && keep_coefficients; ++k) {
-      std::optional<i128> scaled = scaled_coefficient(coefficient(k), u);
+      std::optional<i128> scaled = coefficient(k);
       narrow = scaled.has_value();
       if (narrow) spare[k] = Rational128::from_integer(*scaled);
     }
     for (std::size_t row = 0; row < rows; ++row) {
       std::optional<i128> numerator;
       if (narrow && keep_coefficients) {
-        numerator = bounded_combination(matrix, certificate, row, t, [&](std::size_t k) {
+        numerator = row_combination(matrix, certificate, row, t, [&](std::size_t k) {
           return std::optional<i128>(spare[k].numerator());
         });
       } else if (narrow) {
-        numerator = bounded_combination(matrix, certificate, row, t,
-                                        [&](std::size_t k) { return scaled_coefficient(coefficient(k), u); });
+        numerator = row_combination(matrix, certificate, row, t, coefficient);
       }
       const Rational128& claimed = matrix.at(row, f);
       bool equal = numerator ? fraction_free::same_value(*numerator, t * u, claimed)
@@ -438,7 +399,7 @@ bool integer_dependency(std::span<const i128> echelon, std::size_t cols, std::si
     }
     i128 pivot = echelon[q * cols + pivot_columns[q]];
     if (pivot == 0) return false;
-    auto scaled = fraction_free::exact_division(*partial, pivot);
+    auto scaled = int128::quotient_if_divisible(*partial, pivot);
     if (!scaled || *scaled == I128_MIN) return false;
     coefficients[q * free_count + e] = Rational128::from_integer(*scaled);
   }

@@ -190,15 +190,18 @@ Result<RankWorkspaceSize, EliminationError> rank_workspace_size(std::size_t rows
 // The rank with its certificate, borrowing from `workspace`; checked before
 // it is returned. Its coefficients are the leading r·(C − r) rationals of
 // the workspace; the rationals after them, at least r·r, are free again
-// once it returns.
+// once it returns. workspace.rationals must not overlap the matrix's storage.
 Result<RankCertificate, EliminationError> rank_with_certificate(const Rational128Matrix& matrix,
                                                                 RankWorkspace workspace);
-// Verifies a certificate independently; `scratch` needs r·r entries.
+// Verifies a certificate independently; `scratch` needs r·r entries and
+// must not overlap the matrix's storage or the certificate's coefficients.
 Result<RankVerdict, EliminationError> check_rank_certificate(const Rational128Matrix& matrix,
                                                              const RankCertificate& certificate,
                                                              std::span<Rational128> scratch);
 // The same check with the certified minor factored by solve::lu_factor_into;
-// on Verified the factor is left in lu[0..r·r] and permutation[0..r].
+// on Verified the factor is left in lu[0..r·r] and permutation[0..r]. `lu`
+// must not overlap the matrix or the coefficients, nor `permutation` the
+// certificate's indices.
 Result<RankVerdict, EliminationError> check_rank_certificate_into(const Rational128Matrix& matrix,
                                                                   const RankCertificate& certificate,
                                                                   std::span<Rational128> lu,

@@ -107,6 +107,7 @@ class ExchangeWindows {
 // the scratch untouched, when m or n is zero. Shapes are Arithmetic holding
 // DimensionMismatch, 2m beyond a machine word Arithmetic(Overflow); a negative
 // channel is VerificationFailed.
+// `scratch` must not overlap x or the storage of the windows and the metric.
 Result<ExchangeComponents, ExchangeError> exchange_components(const ExchangeWindows& windows,
                                                               std::span<const Rational128> x,
                                                               std::span<Rational128> scratch);

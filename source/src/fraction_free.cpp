@@ -19,7 +19,7 @@ bool widen_multiple(u128& multiple, i128 d) {
   return true;
 }
 
-i128 divided_multiple(i128 multiple, i128 d) { return arithmetic::rational128::exact_quotient(multiple, d); }
+i128 divided_multiple(i128 multiple, i128 d) { return int128::exact_quotient(multiple, static_cast<u128>(d)); }
 
 bool same_value(i128 numerator, i128 denominator, const Rational128& value) {
   auto left = int128::mul(numerator, value.denominator());
@@ -34,20 +34,6 @@ bool same_value(i128 numerator, i128 denominator, const Rational128& value) {
   if (!int128::fits_signed(reduced_denominator)) return false;
   if (int128::magnitude(value.numerator()) != reduced_numerator) return false;
   return (value.numerator() < 0) == negative && value.denominator() == static_cast<i128>(reduced_denominator);
-}
-
-std::optional<i128> exact_division(i128 n, i128 d) {
-  if (d == 1) return n;
-  if (int128::fits_64(n) && d > INT64_MIN && d <= INT64_MAX) {
-    auto narrow_n = static_cast<std::int64_t>(n);
-    auto narrow_d = static_cast<std::int64_t>(d);
-    if (narrow_d == -1) return -n;
-    if (narrow_n % narrow_d != 0) return std::nullopt;
-    return narrow_n / narrow_d;
-  }
-  i128 quotient = n / d;
-  if (quotient * d != n) return std::nullopt;
-  return quotient;
 }
 
 ExactDivisor::ExactDivisor(i128 divisor) : divisor_(divisor) {
@@ -90,16 +76,13 @@ bool ExactDivisor::divide(i128 n, i128& quotient) const {
     quotient = static_cast<i128>(candidate);
     return true;
   }
-  auto exact = exact_division(n, divisor_);
+  auto exact = int128::quotient_if_divisible(n, divisor_);
   if (!exact) return false;
   quotient = *exact;
   return true;
 }
 
 namespace {
-
-// A product of at most this many bits is below 2^126, so a sum of two fits.
-constexpr int PRODUCT_BITS = 126;
 
 // numerator / (denominator·scale) in lowest terms, scale positive, the
 // product below 2^126 in magnitude.
@@ -125,10 +108,10 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
   u128 numerators = 0;
   for (const Rational128& value : entries) {
     if (!narrow_multiple(scale, value.denominator())) return {};
-    numerators |= magnitude(value.numerator());
+    numerators |= int128::magnitude(value.numerator());
   }
   int scale_bits = int128::bit_length(scale);
-  if (int128::bit_length(numerators) + scale_bits > PRODUCT_BITS) return {};
+  if (int128::bit_length(numerators) + scale_bits > int128::PRODUCT_BITS) return {};
   // The scale is below 2^63, so are the quotients, and each scaled entry
   // below 2^126. Integer entries stay as they are.
   auto narrow_scale = static_cast<i128>(scale);
@@ -142,14 +125,14 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
       CommonDenominator kind = common_denominator(static_cast<u128>(value.denominator()), scale);
       if (kind.common && int128::fits_64(value.numerator())) [[likely]] {
         std::int64_t factor = kind.equals_multiple ? 1 : narrow_factor;
-        i128 scaled = narrow_product(value.numerator(), factor);
+        i128 scaled = int128::narrow_product(value.numerator(), factor);
         value = Rational128::from_integer(scaled);
-        active |= magnitude(scaled);
+        active |= int128::magnitude(scaled);
         continue;
       }
       i128 scaled = value.numerator() * scale_of(narrow_scale, value.denominator());
       value = Rational128::from_integer(scaled);
-      active |= magnitude(scaled);
+      active |= int128::magnitude(scaled);
     }
   }
 
@@ -188,7 +171,7 @@ GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<
     i128 lead = cells.get(a, a);
     int denominator_bits = int128::bit_length(int128::magnitude(previous)) + scale_bits;
     if (int128::bit_length(active) > NARROW_BITS ||
-        int128::bit_length(int128::magnitude(lead)) + denominator_bits > PRODUCT_BITS) {
+        int128::bit_length(int128::magnitude(lead)) + denominator_bits > int128::PRODUCT_BITS) {
       // p·S is below 2^126: it passed as the denominator bound of the step before.
       hand_over(a, previous);
       return {a, std::nullopt};

@@ -1,7 +1,8 @@
 // Unchecked steps of fraction-free elimination in signed 128-bit integers,
 // for the rank, minor, congruence and LU kernels once they have proved that
-// a step cannot overflow, and the shared prefix of Gaussian elimination on
-// rationals that runs on them.
+// a step cannot overflow, the shared prefix of Gaussian elimination on
+// rationals that runs on them, and checked sums of products of rationals
+// taken in integers where their bounds allow.
 //
 // A fraction-free step replaces each entry a of the block below and right of
 // a pivot P by (P·a − l·u) / p, l and u being the entries in the pivot's
@@ -26,31 +27,19 @@
 
 namespace quorvatrine::fraction_free {
 
-// The largest bit length of a factor whose products stay below 2^126.
-inline constexpr int NARROW_BITS = 63;
+using int128::NARROW_BITS;
 // The largest bit length of a factor whose products stay below 2^62, so
 // that a difference of two such fits 64 bits.
 inline constexpr int SMALL_BITS = 31;
 
-// |a| without a branch on the sign, which is as often negative as not.
-inline u128 magnitude(i128 a) {
-  auto sign = static_cast<u128>(a >> 127);
-  return (static_cast<u128>(a) ^ sign) - sign;
-}
-
-// a·b for |a|, |b| < 2^63: one 64 x 64-bit product, which cannot overflow.
-inline i128 narrow_product(i128 a, i128 b) {
-  return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
-}
-
 // Whether the denominator d is 1 or `multiple`, the two cases that change
-// nothing, and which of them: they come in no pattern a branch could learn,
-// so both are decided by one comparison of 64-bit words.
+// nothing, and which of them.
 struct CommonDenominator {
   bool common;
   bool equals_multiple;
 };
 inline CommonDenominator common_denominator(u128 d, u128 multiple) {
+  // No branch: the cases come in no learnable pattern, and `d == 1 || d == multiple` measured up to 30% slower.
   auto low = static_cast<std::uint64_t>(d);
   auto high = static_cast<std::uint64_t>(d >> 64);
   std::uint64_t from_one = (low ^ 1) | high;
@@ -70,7 +59,8 @@ inline bool narrow_multiple(u128& multiple, i128 d) {
 }
 
 // The multiple over a positive denominator that divides it; most equal it
-// or are 1.
+// or are 1. The division is kept out of line, where it does not take
+// registers from the loops that scale entries.
 i128 divided_multiple(i128 multiple, i128 d);
 inline i128 scale_of(i128 multiple, i128 d) {
   CommonDenominator kind = common_denominator(static_cast<u128>(d), static_cast<u128>(multiple));
@@ -81,10 +71,6 @@ inline i128 scale_of(i128 multiple, i128 d) {
 // Whether numerator / denominator (denominator nonzero, of either sign) is
 // `value`: by cross products when they fit, else by reducing the fraction.
 bool same_value(i128 numerator, i128 denominator, const Rational128& value);
-
-// n / d when d divides n, else nothing; d is nonzero and not −1 with
-// n = I128_MIN. One division, in 64 bits when both fit.
-std::optional<i128> exact_division(i128 n, i128 d);
 
 // Exact division by a divisor d = 2^s·o below 2^63, o odd, for quotients
 // below 2^63: the low half of n / 2^s times the inverse of o modulo 2^64 is
@@ -104,7 +90,7 @@ struct NarrowDivisor {
     // The low half of n / 2^s; s < 64 as d fits 64 bits.
     std::uint64_t shifted = (low >> shift) | ((high << 1) << (63 - shift));
     auto candidate = static_cast<std::int64_t>(shifted * inverse);
-    auto back = static_cast<u128>(narrow_product(candidate, divisor));
+    auto back = static_cast<u128>(int128::narrow_product(candidate, divisor));
     if (static_cast<std::uint64_t>(back) != low || static_cast<std::uint64_t>(back >> 64) != high) return false;
     quotient = candidate;
     return true;
@@ -127,7 +113,7 @@ struct NarrowDivisor {
 // is m times the inverse of o modulo 2^128 whenever o divides m. A candidate
 // q whose product with o is provably below 2^127 in magnitude cannot have
 // wrapped, so q·o = m and q is the exact quotient; otherwise the ordinary
-// division decides. The precondition is that of exact_division.
+// division decides. The precondition is that of int128::quotient_if_divisible.
 class ExactDivisor {
  public:
   explicit ExactDivisor(i128 divisor);
@@ -183,12 +169,12 @@ struct ZeroColumn {
 };
 
 // The shape of a step: the whole block below and right of the pivot, or,
-// for a symmetric matrix with the pivot on the diagonal, its upper triangle
-// mirrored to the lower one, or that upper triangle alone. An Upper step
-// reads each row's lead from the pivot row, its mirror, and leaves the
-// strictly lower triangle of the remaining block as it was: the caller
-// brings it up to date with mirror_upper before anything reads it.
-enum class Block : std::uint8_t { Full, Symmetric, Upper };
+// for a symmetric matrix with the pivot on the diagonal, the upper triangle
+// of that block alone. An Upper step reads each row's lead from the pivot
+// row, its mirror, and leaves the strictly lower triangle of the remaining
+// block as it was: the caller brings it up to date with mirror_upper before
+// anything reads it.
+enum class Block : std::uint8_t { Full, Upper };
 
 // Copies the upper triangle of the block from row and column `from` on to
 // its lower triangle, for cells of an n x n matrix.
@@ -229,22 +215,17 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
   std::uint64_t narrow_written = 0;
   u128 written = 0;
   bool exact = true;
-  auto store = [&](Entry* target, std::size_t t, std::size_t c, i128 value) {
+  // Each path stores through these: written out in the loops, the steps measured 5 to 15% slower.
+  auto store_narrow = [&](Entry* target, std::size_t c, std::int64_t value) {
     Cells::write(target[c], value);
-    if constexpr (Shape == Block::Symmetric) Cells::write(data[c * stride + t], value);
-  };
-  auto store_narrow = [&](Entry* target, std::size_t t, std::size_t c, std::int64_t value) {
-    store(target, t, c, value);
     auto bits = static_cast<std::uint64_t>(value);
     narrow_written |= value < 0 ? 0 - bits : bits;
   };
-  // Each path stores its own value: a value merged from the paths would be
-  // assembled in memory and read back at once, which stalls.
-  auto store_divided = [&](Entry* target, std::size_t t, std::size_t c, i128 difference) {
+  auto store_divided = [&](Entry* target, std::size_t c, i128 difference) {
     i128 wide = 0;
     exact = previous.divide(difference, wide) && exact;
-    store(target, t, c, wide);
-    written |= magnitude(wide);
+    Cells::write(target[c], wide);
+    written |= int128::magnitude(wide);
   };
   const bool small = narrow && int128::bit_length(active) <= SMALL_BITS;
   auto small_pivot = static_cast<std::int64_t>(pivot);
@@ -262,24 +243,24 @@ template <Block Shape = Block::Full, class Cells, class Finish = ZeroColumn>
         std::int64_t quotient = difference;
         auto c = static_cast<std::size_t>(entry - target);
         if (one || divisor.divide_small(difference, quotient)) [[likely]] {
-          store_narrow(target, t, c, quotient);
+          store_narrow(target, c, quotient);
         } else {
-          store_divided(target, t, c, difference);
+          store_divided(target, c, difference);
         }
       }
     } else {
       for (Entry* entry = target + first; entry != target + cols; ++entry) {
-        i128 difference =
-            narrow_product(pivot, Cells::read(*entry)) - narrow_product(lead, Cells::read(entry[to_pivot_row]));
+        i128 difference = int128::narrow_product(pivot, Cells::read(*entry)) -
+                          int128::narrow_product(lead, Cells::read(entry[to_pivot_row]));
         std::int64_t narrow_quotient;
         auto c = static_cast<std::size_t>(entry - target);
         if (one) {
-          store(target, t, c, difference);
-          written |= magnitude(difference);
+          Cells::write(target[c], difference);
+          written |= int128::magnitude(difference);
         } else if (narrow && divisor.divide(difference, narrow_quotient)) [[likely]] {
-          store_narrow(target, t, c, narrow_quotient);
+          store_narrow(target, c, narrow_quotient);
         } else {
-          store_divided(target, t, c, difference);
+          store_divided(target, c, difference);
         }
       }
     }
@@ -340,5 +321,87 @@ struct GaussPrefix {
 // left in the rows and columns from it on.
 GaussPrefix gauss_prefix(std::span<Rational128> block, std::size_t n, std::span<std::size_t> permutation,
                          Factors factors);
+
+// Sums of products in integers. Let T and U be common multiples of the
+// denominators of the left factors x_k and of the right factors y_k of a
+// checked sum Σ x_k·y_k (the kernels' products and sums, in order of k).
+// Every term is then an integer X·Y over T·U, X = x·(T / its denominator)
+// and Y likewise, and so is every partial sum N. The kernels form each
+// product reduced, within |X·Y| over T·U, and scale both operands of each
+// sum to the least common multiple of their denominators, a divisor of T·U,
+// so every checked value stays within |N| + |X·Y| and T·U. With T, U, X and
+// Y below 2^63 and each N below 2^126 before a term is added, no checked
+// step can fail, and the sum is N / (T·U) for the final N.
+
+// X for x over the multiple T > 0 of its denominator, when x's numerator
+// and X are narrow.
+inline std::optional<i128> scaled_numerator(const Rational128& x, i128 multiple) {
+  if (!int128::is_narrow(x.numerator())) return std::nullopt;
+  i128 scaled = int128::narrow_product(x.numerator(), scale_of(multiple, x.denominator()));
+  if (!int128::is_narrow(scaled)) return std::nullopt;
+  return scaled;
+}
+
+// N = Σ X_k·Y_k for k in [begin, end), `left(k)` and `right(k)` answering
+// X_k and Y_k or nothing; nothing when a factor is missing or N reaches
+// 2^126 before a term: the checked sum must then run.
+template <class Left, class Right>
+std::optional<i128> scaled_sum(std::size_t begin, std::size_t end, Left left, Right right) {
+  i128 sum = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    std::optional<i128> x = left(k);
+    if (!x) return std::nullopt;
+    std::optional<i128> y = right(k);
+    if (!y || !int128::magnitude_below(sum, int128::PRODUCT_BITS)) return std::nullopt;
+    sum += int128::narrow_product(*x, *y);
+  }
+  return sum;
+}
+
+// The checked sum of left(k)·right(k) for k in [begin, end) as N over T·U,
+// T and U the least common multiples of the denominators of each side;
+// nothing when one of the bounds above fails.
+struct IntegerSum {
+  i128 numerator;
+  i128 denominator;
+};
+template <class Left, class Right>
+std::optional<IntegerSum> integer_sum(std::size_t begin, std::size_t end, Left left, Right right) {
+  u128 left_multiple = 1;
+  u128 right_multiple = 1;
+  for (std::size_t k = begin; k < end; ++k) {
+    if (!narrow_multiple(left_multiple, left(k).denominator()) ||
+        !narrow_multiple(right_multiple, right(k).denominator())) {
+      return std::nullopt;
+    }
+  }
+  auto t = static_cast<i128>(left_multiple);
+  auto u = static_cast<i128>(right_multiple);
+  std::optional<i128> numerator = scaled_sum(
+      begin, end, [&](std::size_t k) { return scaled_numerator(left(k), t); },
+      [&](std::size_t k) { return scaled_numerator(right(k), u); });
+  if (!numerator) return std::nullopt;
+  // Both multiples are below 2^63, their product below 2^126.
+  return IntegerSum{*numerator, t * u};
+}
+
+// checked_sum_of_products, value for value and failure for failure.
+template <class Left, class Right>
+Result<Rational128, WideError> sum_of_products(std::size_t begin, std::size_t end, Left left, Right right) {
+  std::optional<IntegerSum> sum = integer_sum(begin, end, left, right);
+  if (sum) return Rational128::create(sum->numerator, sum->denominator).value();
+  return checked_sum_of_products(begin, end, left, right);
+}
+
+// Whether checked_sum_of_products equals `value`, failing as it does; a sum
+// taken in integers is compared without reducing it.
+template <class Left, class Right>
+Result<bool, WideError> sum_equals(std::size_t begin, std::size_t end, Left left, Right right,
+                                   const Rational128& value) {
+  std::optional<IntegerSum> sum = integer_sum(begin, end, left, right);
+  if (sum) return same_value(sum->numerator, sum->denominator, value);
+  Rational128 checked = QUORVATRINE_TRY(checked_sum_of_products(begin, end, left, right));
+  return checked == value;
+}
 
 }  // namespace quorvatrine::fraction_free

@@ -27,6 +27,7 @@ namespace quorvatrine::hermite {
 // must hold exactly N entries and scratch at least 2N (Overflow first when
 // 2N does not fit), else DimensionMismatch; only the first 2N scratch
 // entries are touched. N = 0 succeeds without writing.
+// `scratch` must overlap no other span; `polynomial` may overlap the nodes or values.
 Result<void, WideError> hermite_interpolate_into(std::span<const Rational128> nodes,
                                                  std::span<const std::uint64_t> multiplicities,
                                                  std::span<const Rational128> values,
@@ -37,6 +38,7 @@ Result<void, WideError> hermite_interpolate_into(std::span<const Rational128> no
 // a claim that does not hold is false. values must hold exactly N entries
 // and, when there is a node, scratch at least the largest multiplicity,
 // else DimensionMismatch.
+// `scratch` must overlap no other span.
 Result<bool, WideError> check_hermite_interpolation(std::span<const Rational128> nodes,
                                                     std::span<const std::uint64_t> multiplicities,
                                                     std::span<const Rational128> values,

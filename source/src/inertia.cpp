@@ -1,6 +1,7 @@
 #include "inertia.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -39,9 +40,7 @@ namespace {
 using fraction_free::ExactDivisor;
 using fraction_free::NARROW_BITS;
 using int128::bit_length;
-
-// A product of at most this many bits is below 2^126, so a sum of two fits.
-constexpr int PRODUCT_BITS = 126;
+using int128::PRODUCT_BITS;
 
 Failure<InertiaError> short_slice(CongruenceScratch scratch, std::size_t required, std::size_t available) {
   return fail(InertiaError::insufficient_workspace(scratch, required, available));
@@ -136,7 +135,7 @@ class IntegerSchur {
         auto scaled = int128::mul(entry.numerator(), fraction_free::scale_of(scale_, entry.denominator()));
         if (!scaled) return false;
         cells_.set(u, j, *scaled);
-        active_ |= fraction_free::magnitude(*scaled);
+        active_ |= int128::magnitude(*scaled);
       }
     }
     entry_bits_ = bit_length(active_);
@@ -177,11 +176,11 @@ class IntegerSchur {
   }
   // Whether, in addition, the checked rebuild of L D Lᵀ cannot overflow
   // across the pivot: its running sums, brought to M, stay below
-  // (|A'|·|D| + |B|)·|P| < 2^126 (2^125 for a pair, whose two terms follow
-  // each other), A' = S·A.
-  bool rebuild_fits(i128 pivot, int pair) const {
+  // (|A'|·|D| + |B|)·|P| < 2^limit_bits, A' = S·A. A scalar pivot needs
+  // PRODUCT_BITS, a pair one bit less, as its two terms follow each other.
+  bool rebuild_fits(i128 pivot, int limit_bits) const {
     int before = std::max(entry_bits_ + bits(previous_), bit_length(active_)) + 1;
-    return before + bits(pivot) <= PRODUCT_BITS - pair;
+    return before + bits(pivot) <= limit_bits;
   }
 
   // P / (S·D) or γ / (S·D): the pivot value of the rational steps.
@@ -212,13 +211,13 @@ class IntegerSchur {
     for (std::size_t f = k + 2; f < n_; ++f) {
       for (std::size_t t = f; t < n_; ++t) {
         // Each product is below 2^124, N below 2^126 and γ·N below 2^127.
-        i128 sum = fraction_free::narrow_product(coupling, at(f, t)) -
-                   fraction_free::narrow_product(at(f, k + 1), at(k, t)) -
-                   fraction_free::narrow_product(at(f, k), at(k + 1, t));
+        i128 sum = int128::narrow_product(coupling, at(f, t)) -
+                   int128::narrow_product(at(f, k + 1), at(k, t)) -
+                   int128::narrow_product(at(f, k), at(k + 1, t));
         i128 quotient;
         ensure(square.divide(-(coupling * sum), quotient), "congruence update not divisible by the previous pivot");
         cells_.set(f, t, quotient);
-        written |= fraction_free::magnitude(quotient);
+        written |= int128::magnitude(quotient);
       }
     }
     active_ = written;
@@ -232,7 +231,7 @@ class IntegerSchur {
 
   // −γ² / D, the determinant after the pair; γ is narrow, so γ² fits.
   std::optional<i128> next_determinant(i128 coupling) const {
-    return fraction_free::exact_division(-(coupling * coupling), previous_);
+    return int128::quotient_if_divisible(-(coupling * coupling), previous_);
   }
 
   std::size_t n_;
@@ -492,7 +491,7 @@ std::size_t proven_rows(const Rational128Matrix& form, const CongruenceCertifica
     const PivotBlock& block = certificate.pivots[k];
     if (block.kind() == PivotBlock::Kind::Scalar) {
       i128 pivot = schur.at(k, k);
-      if (pivot == 0 || !schur.scalar_fits(pivot) || !schur.rebuild_fits(pivot, 0) ||
+      if (pivot == 0 || !schur.scalar_fits(pivot) || !schur.rebuild_fits(pivot, PRODUCT_BITS) ||
           !schur.is_value(pivot, block.value())) {
         return k;
       }
@@ -505,7 +504,7 @@ std::size_t proven_rows(const Rational128Matrix& form, const CongruenceCertifica
     }
     i128 coupling = schur.at(k, k + 1);
     if (coupling == 0 || schur.at(k, k) != 0 || schur.at(k + 1, k + 1) != 0 || !schur.pair_fits(coupling) ||
-        !schur.rebuild_fits(coupling, 1) || !schur.is_value(coupling, block.value())) {
+        !schur.rebuild_fits(coupling, PRODUCT_BITS - 1) || !schur.is_value(coupling, block.value())) {
       return k;
     }
     for (std::size_t h = k + 2; h < n; ++h) {
@@ -531,41 +530,54 @@ Result<Rational128, WideError> times(const Rational128& x, const Rational128& y)
   return x.checked_mul(y);
 }
 
+// Whether two spans share an element.
+bool overlaps(std::span<const Rational128> a, std::span<const Rational128> b) {
+  std::less<const Rational128*> before;
+  return !a.empty() && !b.empty() && before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
+}
+
 // Rebuilds (L D Lᵀ)[h][s] over the lower triangle, rows outer, block by
 // block up to the first Zero (a scalar d contributes (d·L(h, k))·L(s, k); a
 // pair c first (c·L(h, k))·L(s, k + 1), then (c·L(h, k + 1))·L(s, k)), and
 // compares it with A[permutation[h]][permutation[s]].
 // The rows proven_rows vouches for are skipped. Each row's d·L(h, k) are
-// formed once, into `scaled`: every entry of the row forms them all before
-// its comparison, so an overflow among them ends the rebuild at the same
-// row either way. Terms with k > s vanish, as L is zero above its diagonal.
+// formed first, all of them: an overflow among them ends the rebuild at the
+// same row whichever entry needs it. They are kept in the rational scratch,
+// unless that is storage of the lower factor, and formed again where used
+// then. Terms with k > s vanish, as L is zero above its diagonal.
 Result<CongruenceVerdict, InertiaError> check_reconstruction(const Rational128Matrix& form,
                                                              const CongruenceCertificate& certificate, std::size_t n,
                                                              std::size_t nonzero_positions, RankWorkspace rank) {
   auto lower = [&](std::size_t row, std::size_t col) -> const Rational128& { return certificate.lower[row * n + col]; };
   std::size_t first = proven_rows(form, certificate, n, nonzero_positions, rank.integers);
   std::span<Rational128> scaled = rank.rationals.first(n);
+  const bool keep = !overlaps(scaled, certificate.lower);
+  // d·L(h, k), d the value of the block that position k belongs to.
+  auto scaled_entry = [&](std::size_t h, std::size_t k) -> Result<Rational128, WideError> {
+    bool continuation = certificate.pivots[k].kind() == PivotBlock::Kind::PairContinuation;
+    return certificate.pivots[continuation ? k - 1 : k].value().checked_mul(lower(h, k));
+  };
   // The first column of row h whose rebuilt entry differs, if any.
   auto rebuild = [&](std::size_t h) -> Result<std::optional<std::size_t>, WideError> {
     for (std::size_t k = 0; k < nonzero_positions; ++k) {
-      const PivotBlock& block = certificate.pivots[k];
-      if (block.kind() == PivotBlock::Kind::Scalar) {
-        scaled[k] = QUORVATRINE_TRY(block.value().checked_mul(lower(h, k)));
-      } else {
-        scaled[k] = QUORVATRINE_TRY(block.value().checked_mul(lower(h, k)));
-        scaled[k + 1] = QUORVATRINE_TRY(block.value().checked_mul(lower(h, k + 1)));
-        ++k;
-      }
+      Rational128 product = QUORVATRINE_TRY(scaled_entry(h, k));
+      if (keep) scaled[k] = product;
     }
     for (std::size_t s = 0; s <= h; ++s) {
       Rational128 acc = Rational128::ZERO;
+      // Adds (d·L(h, k))·L(s, j).
+      auto add_term = [&](std::size_t k, std::size_t j) -> Result<void, WideError> {
+        Rational128 left = keep ? scaled[k] : QUORVATRINE_TRY(scaled_entry(h, k));
+        acc = QUORVATRINE_TRY(acc.checked_add(QUORVATRINE_TRY(times(left, lower(s, j)))));
+        return {};
+      };
       for (std::size_t k = 0; k < nonzero_positions && k <= s;) {
         if (certificate.pivots[k].kind() == PivotBlock::Kind::Scalar) {
-          acc = QUORVATRINE_TRY(acc.checked_add(QUORVATRINE_TRY(times(scaled[k], lower(s, k)))));
+          QUORVATRINE_TRY(add_term(k, k));
           k += 1;
         } else {
-          acc = QUORVATRINE_TRY(acc.checked_add(QUORVATRINE_TRY(times(scaled[k], lower(s, k + 1)))));
-          acc = QUORVATRINE_TRY(acc.checked_add(QUORVATRINE_TRY(times(scaled[k + 1], lower(s, k)))));
+          QUORVATRINE_TRY(add_term(k, k + 1));
+          QUORVATRINE_TRY(add_term(k + 1, k));
           k += 2;
         }
       }

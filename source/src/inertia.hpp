@@ -195,7 +195,8 @@ class CongruenceFactor;
 namespace inertia {
 
 // P A Pᵀ = L D Lᵀ of the symmetric form into `outputs`, self-checked. On an
-// error the outputs and the rank workspace hold unspecified values.
+// error the outputs and the rank workspace hold unspecified values. No span
+// of `outputs` or `rank` may overlap another or the form's storage.
 Result<CongruenceFactor, InertiaError> symmetric_congruence_into(const Rational128Matrix& form,
                                                                  CongruenceOutput outputs, RankWorkspace rank);
 
@@ -223,7 +224,9 @@ namespace inertia {
 Result<CongruenceWorkspaceSize, InertiaError> congruence_workspace_size(std::size_t order);
 
 // Verifies a certificate independently of how it was made: its structure,
-// the entry-by-entry rebuild of P A Pᵀ and the rank of A.
+// the entry-by-entry rebuild of P A Pᵀ and the rank of A. `rank` must not
+// overlap the form's storage; it may share the certificate's, which the
+// check reads in full before it writes there.
 Result<CongruenceVerdict, InertiaError> check_congruence(const Rational128Matrix& form,
                                                          const CongruenceCertificate& certificate, RankWorkspace rank);
 

@@ -71,6 +71,7 @@ namespace least_squares {
 // errors, wrong lengths included, are Metric; a solve that does not re-check
 // is SolveVerification; a negative optimum is TargetNotPositiveSemidefinite
 // with the response written.
+// `response` and `scratch` must overlap neither each other, the target nor the metric.
 Result<Rational128, GramFitError> gram_least_squares_into(const PreparedMetric& metric, const GramTarget& target,
                                                           std::span<Rational128> response,
                                                           std::span<Rational128> scratch);

@@ -82,7 +82,8 @@ namespace metric {
 // Factors `matrix` into `output` (permutation n, lower n², pivots n) with
 // `rank` as scratch (as inertia::congruence_workspace_size gives for order
 // n). A congruence failure is Inertia holding it; a matrix with a zero or
-// negative eigenvalue is NotPositiveDefinite, with `output` written.
+// negative eigenvalue is NotPositiveDefinite, with `output` written. No span
+// of `output` or `rank` may overlap another or the matrix's storage.
 Result<PreparedMetric, MetricError> prepare_metric(const Rational128Matrix& matrix, CongruenceOutput output,
                                                    RankWorkspace rank);
 
@@ -113,7 +114,8 @@ namespace metric {
 // Solves G x = b into `out` (exactly n) through the factor, with `scratch`
 // (at least n) for the substitutions; `out` is written only once all
 // arithmetic succeeded. Answers whether check_metric_solve accepts the
-// written solution. Wrong lengths are Arithmetic(DimensionMismatch).
+// written solution. Wrong lengths are Arithmetic(DimensionMismatch). `out`
+// and `scratch` must overlap neither each other, `rhs` nor the metric's storage.
 Result<bool, MetricError> metric_solve_into(const PreparedMetric& metric, std::span<const Rational128> rhs,
                                             std::span<Rational128> out, std::span<Rational128> scratch);
 
@@ -127,6 +129,7 @@ Result<bool, WideError> check_metric_solve(const PreparedMetric& metric, std::sp
 // T, domain order x codomain order) one column at a time, with `scratch` (at
 // least the domain order). Verified by check_metric_adjoint before success:
 // a refusal is AdjointVerification. Shapes and arithmetic are Arithmetic.
+// `out` and `scratch` must overlap neither each other, the transform nor either metric.
 Result<void, MetricError> metric_adjoint_into(const Rational128Matrix& transform, const PreparedMetric& domain,
                                               const PreparedMetric& codomain, std::span<Rational128> out,
                                               std::span<Rational128> scratch);

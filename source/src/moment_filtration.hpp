@@ -121,6 +121,7 @@ Result<FiltrationWorkspaceSize, FiltrationError> filtration_workspace_size(std::
 // kernel that fails its re-check (or an unrestricted consecutive system
 // without full row rank) KernelVerification. Later failures may leave the
 // workspace and the first basis entries written.
+// No workspace span may overlap another, the basis or the rows' storage.
 Result<MomentFiltration, FiltrationError> moment_filtration_into(std::size_t order, std::optional<Parity> parity,
                                                                  MomentRows rows, std::span<Rational128> basis,
                                                                  FiltrationWorkspace workspace);

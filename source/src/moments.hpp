@@ -57,6 +57,7 @@ Result<bool, WideError> check_projection_result(std::span<const Rational128> sou
 // window, InvalidDomain when one of m_0 … m_(n−1) is nonzero. The moments
 // m_0 … m_n are left in the first n + 1 scratch slots; later slots are not
 // touched.
+// `scratch` must not overlap the window.
 Result<MomentJet, WideError> boundary_flat_jet(std::span<const Rational128> window, std::uint64_t moment_order,
                                                std::span<Rational128> scratch);
 

@@ -105,12 +105,14 @@ struct KrylovSpan {
 // check_krylov_span before it is answered. The capacity l is n, or the
 // relation length m when m < n and the other slices are exactly n·m, m·m,
 // m and n·m + m·m + n long; a span that outgrows l < n is ShortWorkspace.
+// No output or workspace span may overlap another, the matrix or the vector.
 Result<KrylovSpan, ObservationError> krylov_span_into(const Rational128Matrix& matrix,
                                                       std::span<const Rational128> vector, KrylovStart start,
                                                       KrylovOutput output, KrylovWorkspace workspace);
 
 // The span when every check holds against K, e and start; none when one
 // fails. `rationals` needs k² entries and `indices` k.
+// No workspace span may overlap another, the matrix, the vector or the span's storage.
 Result<std::optional<KrylovSpan>, ObservationError> check_krylov_span(const Rational128Matrix& matrix,
                                                                       std::span<const Rational128> vector,
                                                                       KrylovStart start, const KrylovSpan& span,

@@ -21,6 +21,7 @@ namespace quorvatrine::orthogonal_poly {
 // n + 1 entries hold P_(n−1) (zero for n = 0); later scratch entries are
 // untouched. DimensionMismatch for an empty polynomial or a scratch shorter
 // than it; an Overflow leaves both slices partly computed.
+// The two spans must not overlap.
 Result<void, WideError> monic_laguerre_into(std::span<Rational128> polynomial, std::span<Rational128> scratch);
 
 // Whether the slice is exactly P_n for n = its length − 1. Walking down from

@@ -55,7 +55,8 @@ namespace pencil {
 // (DimensionMismatch); the form is exactly symmetric (AsymmetricForm, decided
 // before the metric is read); the metric's congruence goes through
 // (NotSymmetric there becomes AsymmetricMetric, any other failure
-// MetricVerification); the metric has only positive eigenvalues.
+// MetricVerification); the metric has only positive eigenvalues. No span of
+// `outputs` or `rank` may overlap another or the form's or metric's storage.
 Result<GeneralizedPair, PencilError> check_generalized_pair(const Rational128Matrix& form,
                                                             const Rational128Matrix& metric, CongruenceOutput outputs,
                                                             RankWorkspace rank);

@@ -55,6 +55,7 @@ struct IntegralWorkspace {
 // zero on every cell gives 0 before the workspace is checked; then
 // DimensionMismatch for a short workspace (Overflow when L + R − 1 does not
 // fit); Overflow in the arithmetic leaves the workspace partly written.
+// No workspace span may overlap another or the cells' storage.
 Result<Rational128, WideError> integrate_product(const PolynomialCells& left, const PolynomialCells& right,
                                                  const std::optional<PolynomialCells>& weight,
                                                  const IntegralWorkspace& workspace);

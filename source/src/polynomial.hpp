@@ -56,6 +56,7 @@ Result<void, Error> multiply_into(std::span<const Rational> left, std::span<cons
 // divided differences expanded into the power basis; nodes, samples,
 // coefficients and scratch all of length n (DimensionMismatch), nodes pairwise
 // distinct (InvalidDomain, nothing written). The n coefficients are not trimmed.
+// `coefficients` may overlap `samples`; no other two spans may overlap.
 Result<void, Error> interpolate_into(std::span<const Rational> nodes, std::span<const Rational> samples,
                                      std::span<Rational> coefficients, std::span<Rational> scratch);
 

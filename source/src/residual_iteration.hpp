@@ -151,6 +151,7 @@ namespace residual_iteration {
 // copies it to `next`, without the solve. A failed re-check is Verification.
 // An arithmetic failure may leave workspace entries and a prefix of `next`
 // written.
+// No workspace span may overlap another, `next`, the residual or the map's storage.
 Result<std::optional<ResidualStep>, ResidualError> residual_step(const PreparedMetricAdjoint& map,
                                                                  std::span<const Rational128> residual,
                                                                  const StepSize& step, std::span<Rational128> next,

@@ -75,11 +75,13 @@ namespace schur_classify {
 
 // Writes ledger[k] for every prefix; the ledger must hold exactly n entries
 // and the scratch at least n + n².
+// `scratch` must not overlap the matrix.
 Result<void, ShellError> regular_shell_ledger(const Rational128Matrix& matrix, std::span<RegularShellEntry> ledger,
                                               std::span<Rational128> scratch);
 
 // Recomputes the ledger in the scratch and compares; the factorisation's
 // errors come first, whatever the ledger holds.
+// `scratch` must not overlap the matrix.
 Result<bool, ShellError> check_regular_shell_ledger(const Rational128Matrix& matrix,
                                                     std::span<const RegularShellEntry> ledger,
                                                     std::span<Rational128> scratch);

@@ -64,6 +64,7 @@ class SchurSeriesError
 
 // S‴(0) for the constant h0, the derivative h1, the coupling c0 (which must
 // be zero) with its derivatives c1 and c2, and σ.
+// No workspace span may overlap another or an input's storage.
 Result<Rational128, SchurSeriesError> cubic_schur_response(const Rational128Matrix& h0, const Rational128Matrix& h1,
                                                            std::span<const Rational128> c0,
                                                            std::span<const Rational128> c1,
@@ -72,6 +73,7 @@ Result<Rational128, SchurSeriesError> cubic_schur_response(const Rational128Matr
 
 // Checks that h0 (order m, already fitted to the workspace) is symmetric,
 // copies it into factor[0..m²] and factors it in place.
+// No workspace span may overlap another or h0's storage.
 Result<void, SchurSeriesError> factor_constant(const Rational128Matrix& h0, SchurSeriesWorkspace workspace);
 // Σ_j M(row, j)·v_j over the row, zero products skipped.
 Result<Rational128, WideError> row_dot(const Rational128Matrix& matrix, std::size_t row,

@@ -82,19 +82,23 @@ Result<bool, WideError> lu_pivots_into(std::span<Rational128> block, std::span<s
 
 // Solves M·out = (rhs[0], ..., rhs[r − 1]) for the factors of M; r is the
 // length of `permutation`, `lu` holds at least r·r entries, `out` exactly r and every
-// permutation entry indexes `rhs`.
+// permutation entry indexes `rhs`. `out` must not overlap `lu`, nor `rhs`
+// unless it is `rhs` itself under the identity permutation.
 Result<void, WideError> lu_solve_into(std::span<const Rational128> lu, std::span<const std::size_t> permutation,
                                       std::span<const Rational128> rhs, std::span<Rational128> out);
 
 // Verifies `certificate` for `matrix` and factors its certified block into
 // the first r·r entries of `lu` and r of `permutation`; the system borrows
-// all of them.
+// all of them. `lu` must not overlap the matrix or the certificate's
+// coefficients, nor `permutation` its indices.
 Result<LinearSystem, SolveError> prepare_linear_system(const Rational128Matrix& matrix,
                                                        const RankCertificate& certificate, std::span<Rational128> lu,
                                                        std::span<std::size_t> permutation);
 
 // For an m x n system: b of m entries, x of n, y of m, scratch of at least r.
 // Writes x (Consistent) or the checked obstruction y (Inconsistent), never both.
+// y and scratch must overlap no other span nor the system's storage; x may
+// overlap b or y, but nothing else.
 Result<SolveOutcome, SolveError> solve_into(const LinearSystem& system, std::span<const Rational128> b,
                                             std::span<Rational128> x, std::span<Rational128> y,
                                             std::span<Rational128> scratch);
@@ -111,12 +115,13 @@ Result<bool, SolveError> check_inconsistency_witness(const Rational128Matrix& ma
 // The n x (n − r) kernel basis row-major into `out` (exactly n·(n − r)
 // entries): column i is e_{f_i} − Σ_k c[k][i]·e_{column_indices[k]} for the
 // i-th free column f_i. A certificate that does not fit n columns is
-// RankCertificateRejected.
+// RankCertificateRejected. `out` must not overlap the coefficients.
 Result<void, SolveError> kernel_basis_into(std::size_t columns, const RankCertificate& certificate,
                                            std::span<Rational128> out);
 
 // Whether `kernel` is n x (n − r), lies in the kernel of the system matrix
 // and is independent; `lu` needs (n − r)² entries and `permutation` n − r.
+// Neither may overlap the kernel's storage or the system's.
 Result<bool, SolveError> check_kernel_basis(const LinearSystem& system, const Rational128Matrix& kernel,
                                             std::span<Rational128> lu, std::span<std::size_t> permutation);
 
@@ -141,7 +146,8 @@ class LinearSystem {
   std::span<const std::size_t> permutation() const { return permutation_; }
   std::size_t rank() const { return certificate_.rank(); }
 
-  // solve::kernel_basis_into for this system's columns and certificate.
+  // solve::kernel_basis_into for this system's columns and certificate;
+  // `out` must not overlap the system's storage.
   Result<void, SolveError> kernel_basis_into(std::span<Rational128> out) const;
 
  private:

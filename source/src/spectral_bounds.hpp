@@ -141,6 +141,7 @@ Result<SpectralWorkspaceSize, SpectralBoundError> spectral_workspace_size(std::s
 // `steps` bisection midpoints. InvalidIndex for index 0 or above n;
 // InvalidBracket for lower > upper, for endpoints the probes find on the
 // wrong side of λ_index, and for equal endpoints that are not λ_index.
+// No workspace span may overlap another or the pencil's storage.
 Result<EigenvalueBracket, SpectralBoundError> bracket_eigenvalue(const SpectralPencil& pencil, std::size_t index,
                                                                  const Rational128& lower, const Rational128& upper,
                                                                  std::size_t steps, SpectralWorkspace workspace);
@@ -154,9 +155,11 @@ Result<Rational128Matrix, SpectralBoundError> shifted_form_into(const SpectralPe
 // The inertia of a symmetric matrix by the congruence into the workspace's
 // `factors` and `rank` (`shifted` is not touched); a congruence failure is
 // Inertia holding it.
+// No workspace span may overlap another or the matrix's storage.
 Result<Inertia, SpectralBoundError> symmetric_inertia(const Rational128Matrix& matrix, SpectralWorkspace workspace);
 
 // σ with the inertia of H − σG: the shifted form, then its inertia.
+// No workspace span may overlap another or the pencil's storage.
 Result<SpectralProbe, SpectralBoundError> probe_inertia(const SpectralPencil& pencil, const Rational128& shift,
                                                         SpectralWorkspace workspace);
 

@@ -54,6 +54,7 @@ namespace spectral_source {
 // of F uses just `factors` and `rank` from the workspace, which must be
 // sized for order n + 1. DimensionMismatch for shapes that do not fit,
 // Arithmetic for capacity, Inertia for a congruence failure.
+// No workspace span may overlap another or the claim's storage.
 Result<std::optional<ShiftedGramRadius>, SpectralBoundError> shifted_gram_radius(const ShiftedGramClaim& claim,
                                                                                  SpectralWorkspace workspace);
 

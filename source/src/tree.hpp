@@ -170,6 +170,7 @@ Result<bool, Error> has_high_path(std::span<const Node> nodes, Rational limit, s
 // written to the front of out, and its length; nothing when the root's value
 // is at most `limit`. depths serve as the path buffer. DimensionMismatch when
 // out is shorter than the path (out untouched).
+// `depths` and `out` must not overlap.
 Result<std::optional<std::size_t>, Error> high_path_into(std::span<const Node> nodes, Rational limit,
                                                          std::size_t delay, std::span<std::size_t> depths,
                                                          std::span<Rational> values, std::span<std::size_t> out);
@@ -177,6 +178,7 @@ Result<std::optional<std::size_t>, Error> high_path_into(std::span<const Node> n
 // Whether `path` is a root-to-leaf path whose leaf value and whose forks'
 // costs at depth at least `delay` all exceed `limit`. Errors only for the
 // scratch length and the tree's links.
+// `scratch` must not overlap `path`.
 Result<bool, Error> check_high_path(std::span<const Node> nodes, Rational limit, std::size_t delay,
                                     std::span<const std::size_t> path, std::span<std::size_t> scratch);
 

@@ -23,12 +23,14 @@ namespace quorvatrine::tree_construct {
 // ascending order and the count is answered; nothing when an open leaf
 // exceeds the limit (out untouched). scratch needs one entry per node;
 // DimensionMismatch when out is shorter than the cover (out untouched).
+// `scratch` and `out` must not overlap.
 Result<std::optional<std::size_t>, Error> stopping_cover_into(std::span<const tree::Node> nodes, Rational limit,
                                                               std::size_t delay, std::span<std::size_t> scratch,
                                                               std::span<std::size_t> out);
 
 // Whether `cover`, in any order, is a stopping cover. Errors only for the
 // scratch length and the tree's links.
+// `scratch` must not overlap `cover`.
 Result<bool, Error> check_stopping_cover(std::span<const tree::Node> nodes, Rational limit, std::size_t delay,
                                          std::span<const std::size_t> cover, std::span<std::size_t> scratch);
 

@@ -16,10 +16,8 @@ namespace {
 using testing::Prepared;
 using testing::q;
 using testing::qs;
-
-const Rational128 SENTINEL = q(77, 5);
-
-std::vector<Rational128> sentinels(std::size_t n) { return std::vector<Rational128>(n, SENTINEL); }
+using testing::SENTINEL;
+using testing::sentinels;
 
 // Outputs and workspace of one call, sized for the system unless told otherwise.
 struct Response {

@@ -582,33 +582,7 @@ TEST(Determinant, RandomMatricesAgreeWithGmp) {
     std::size_t n = 1 + engine() % 8;
     Owned m{n, n, std::vector<Rational128>(n * n)};
     for (auto& x : m.data) x = q(static_cast<i128>(engine() % 19) - 9, static_cast<i128>(engine() % 5) + 1);
-    // Leibniz-free oracle: product of GMP Gaussian pivots with sign.
-    std::vector<std::vector<oracle::Q>> a(n, std::vector<oracle::Q>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) a[i][j].set(m.data[i * n + j]);
-    }
-    oracle::Q det, factor, product;
-    mpq_set_ui(det.get(), 1, 1);
-    for (std::size_t c = 0; c < n; ++c) {
-      std::size_t p = c;
-      while (p < n && a[p][c].is_zero()) ++p;
-      if (p == n) {
-        mpq_set_ui(det.get(), 0, 1);
-        break;
-      }
-      if (p != c) {
-        std::swap(a[p], a[c]);
-        mpq_neg(det.get(), det.get());
-      }
-      mpq_mul(det.get(), det.get(), a[c][c].get());
-      for (std::size_t i = c + 1; i < n; ++i) {
-        mpq_div(factor.get(), a[i][c].get(), a[c][c].get());
-        for (std::size_t j = c; j < n; ++j) {
-          mpq_mul(product.get(), factor.get(), a[c][j].get());
-          mpq_sub(a[i][j].get(), a[i][j].get(), product.get());
-        }
-      }
-    }
+    oracle::Q det = oracle::leading_determinant(m.data, n, n);
     auto got = determinant(m.view());
     ASSERT_TRUE(got.ok()) << debug_text(got.error());
     EXPECT_TRUE(oracle::Q(*got) == det) << "trial " << trial << ": " << to_string(*got);

@@ -15,14 +15,9 @@
 namespace quorvatrine {
 namespace {
 
+using namespace fixtures;
 using energy_exchange::ExchangeWindows;
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedMetric;
-using quorvatrine::testing::q;
-using Vector = std::vector<Rational128>;
 
-const Rational128 untouched = q(7);
 
 Result<ExchangeComponents, ExchangeError> exchange(const Owned& first, const Owned& second, OwnedMetric& metric,
                                                    const Vector& x, Vector& scratch) {

@@ -5,6 +5,7 @@
 #include <gmp.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,39 @@ class Q : public testing::GmpRational {
 inline bool fits_i128(mpz_srcptr z) {
   std::size_t bits = mpz_sizeinbase(z, 2);
   return bits <= 127 || (bits == 128 && mpz_sgn(z) < 0 && mpz_scan1(z, 0) == 127);
+}
+
+// The determinant of the leading order x order block of the row-major n x n
+// `entries`: the product of the Gaussian pivots over GMP, negated once for
+// every row exchange.
+inline Q leading_determinant(std::span<const Rational128> entries, std::size_t n, std::size_t order) {
+  std::vector<std::vector<Q>> a(order, std::vector<Q>(order));
+  for (std::size_t i = 0; i < order; ++i) {
+    for (std::size_t j = 0; j < order; ++j) a[i][j].set(entries[i * n + j]);
+  }
+  Q det, factor, product;
+  mpq_set_ui(det.get(), 1, 1);
+  for (std::size_t c = 0; c < order; ++c) {
+    std::size_t p = c;
+    while (p < order && a[p][c].is_zero()) ++p;
+    if (p == order) {
+      mpq_set_ui(det.get(), 0, 1);
+      break;
+    }
+    if (p != c) {
+      std::swap(a[p], a[c]);
+      mpq_neg(det.get(), det.get());
+    }
+    mpq_mul(det.get(), det.get(), a[c][c].get());
+    for (std::size_t i = c + 1; i < order; ++i) {
+      mpq_div(factor.get(), a[i][c].get(), a[c][c].get());
+      for (std::size_t j = c; j < order; ++j) {
+        mpq_mul(product.get(), factor.get(), a[c][j].get());
+        mpq_sub(a[i][j].get(), a[i][j].get(), product.get());
+      }
+    }
+  }
+  return det;
 }
 
 // The inertia of a symmetric GMP matrix by congruence: a nonzero diagonal

@@ -267,6 +267,54 @@ TEST(CongruenceCheck, RejectsEachKindOfWrongCertificate) {
             CongruenceVerdict::rejected(CongruenceRejection::reconstruction(b.permutation[1], b.permutation[1])));
 }
 
+// A caller may lend the lower factor's own storage as the rational scratch
+// of the check: the rebuild must still read the factor as given. The
+// denominators here are too wide for the integer replay, so every row is
+// rebuilt in rationals; the second form also takes the pair's path.
+TEST(CongruenceCheck, ScratchMayBeTheLowerFactorsStorage) {
+  i128 three_30 = 205891132094649;
+  Rational128 two = q(1, bit(40));
+  Rational128 three = q(1, three_30);
+  const PivotBlock next = PivotBlock::pair_continuation();
+  struct Case {
+    const char* what;
+    Owned form;
+    std::vector<PivotBlock> pivots;
+    CongruenceVerdict want;
+  };
+  const Case cases[] = {
+      {"diagonal",
+       square(2, {two, q(0), q(0), three}),
+       {PivotBlock::scalar(two), PivotBlock::scalar(three)},
+       CongruenceVerdict::verified(counts(2, 0, 0))},
+      {"diagonal, wrong pivot",
+       square(2, {two, q(0), q(0), three}),
+       {PivotBlock::scalar(three), PivotBlock::scalar(three)},
+       CongruenceVerdict::rejected(CongruenceRejection::reconstruction(0, 0))},
+      {"pair then scalar",
+       square(3, {q(0), two, q(0), two, q(0), q(0), q(0), q(0), three}),
+       {PivotBlock::zero_diagonal_pair(two), next, PivotBlock::scalar(q(-1, three_30))},
+       CongruenceVerdict::rejected(CongruenceRejection::reconstruction(2, 2))},
+      {"pair then scalar, as made",
+       square(3, {q(0), two, q(0), two, q(0), q(0), q(0), q(0), three}),
+       {PivotBlock::zero_diagonal_pair(two), next, PivotBlock::scalar(three)},
+       CongruenceVerdict::verified(counts(2, 1, 0))},
+  };
+  for (const Case& c : cases) {
+    std::size_t n = c.form.rows;
+    std::vector<std::size_t> permutation(n);
+    std::vector<Rational128> lower(n * n, q(0));
+    for (std::size_t i = 0; i < n; ++i) {
+      permutation[i] = i;
+      lower[i * n + i] = q(1);
+    }
+    std::vector<i128> integers(n * n);
+    std::vector<std::size_t> indices(2 * n);
+    CongruenceCertificate certificate{permutation, lower, c.pivots};
+    EXPECT_EQ(*inertia::check_congruence(c.form.view(), certificate, {integers, indices, lower}), c.want) << c.what;
+  }
+}
+
 TEST(SymmetricCongruence, OverflowEndsInTheErrorValue) {
   // 1 − 2^100·2^100 does not fit.
   Owned huge = square(2, {q(1), q(bit(100)), q(bit(100)), q(1)});

@@ -15,13 +15,8 @@
 namespace quorvatrine {
 namespace {
 
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedMetric;
-using quorvatrine::testing::q;
-using Vector = std::vector<Rational128>;
+using namespace fixtures;
 
-const Rational128 untouched = q(7);
 const std::string not_semidefinite = "full target Gram is not positive semidefinite";
 
 TEST(GramFitError, MessagesAndDebugTexts) {

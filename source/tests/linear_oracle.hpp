@@ -45,6 +45,15 @@ inline Q dot(const QVector& x, const QVector& y) {
   return sum;
 }
 
+// The columns of A as rows: Aᵀ.
+inline QMatrix transposed(const QMatrix& a) {
+  QMatrix out(a.cols, a.rows);
+  for (std::size_t i = 0; i < a.rows; ++i) {
+    for (std::size_t j = 0; j < a.cols; ++j) out.at(j, i) = a.at(i, j);
+  }
+  return out;
+}
+
 // A·x.
 inline QVector times(const QMatrix& a, const QVector& x) {
   QVector out(a.rows);
@@ -58,18 +67,8 @@ inline QVector times(const QMatrix& a, const QVector& x) {
   return out;
 }
 
-// yᵀA.
-inline QVector times_left(const QVector& y, const QMatrix& a) {
-  QVector out(a.cols);
-  Q term;
-  for (std::size_t j = 0; j < a.cols; ++j) {
-    for (std::size_t i = 0; i < a.rows; ++i) {
-      mpq_mul(term.get(), y[i].get(), a.at(i, j).get());
-      mpq_add(out[j].get(), out[j].get(), term.get());
-    }
-  }
-  return out;
-}
+// yᵀA, as Aᵀ·y.
+inline QVector times_left(const QVector& y, const QMatrix& a) { return times(transposed(a), y); }
 
 inline bool all_zero(const QVector& v) {
   for (const Q& x : v) {

@@ -17,12 +17,10 @@ using testing::as_vector;
 using testing::Prepared;
 using testing::q;
 using testing::qs;
+using testing::SENTINEL;
+using testing::sentinels;
 
 constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
-
-const Rational128 SENTINEL = q(77, 5);
-
-std::vector<Rational128> sentinels(std::size_t n) { return std::vector<Rational128>(n, SENTINEL); }
 
 struct Solved {
   Result<SolveOutcome, SolveError> outcome;

@@ -14,10 +14,7 @@
 namespace quorvatrine {
 namespace {
 
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedMetric;
-using quorvatrine::testing::q;
+using namespace fixtures;
 
 Owned matrix(std::size_t rows, std::size_t cols, std::vector<Rational128> entries) {
   return Owned{rows, cols, std::move(entries)};

@@ -16,13 +16,8 @@
 namespace quorvatrine {
 namespace {
 
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedMetric;
-using quorvatrine::testing::q;
-using Vector = std::vector<Rational128>;
+using namespace fixtures;
 
-const Rational128 untouched = q(7);
 
 // Storage of one step for codomain order m and domain order d, every entry
 // a sentinel so that untouched slices show.

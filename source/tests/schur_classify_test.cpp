@@ -116,36 +116,9 @@ TEST(ShellText, MessagesAndDebugTexts) {
 
 // Leading minors of a matrix by GMP Gaussian elimination, one prefix at a time.
 std::vector<oracle::Q> leading_minors(const Owned& m) {
-  std::size_t n = m.rows;
-  std::vector<oracle::Q> minors(n);
-  oracle::Q factor, product;
-  for (std::size_t order = 1; order <= n; ++order) {
-    std::vector<std::vector<oracle::Q>> a(order, std::vector<oracle::Q>(order));
-    for (std::size_t i = 0; i < order; ++i) {
-      for (std::size_t j = 0; j < order; ++j) a[i][j].set(m.data[i * n + j]);
-    }
-    oracle::Q& det = minors[order - 1];
-    mpq_set_ui(det.get(), 1, 1);
-    for (std::size_t c = 0; c < order; ++c) {
-      std::size_t p = c;
-      while (p < order && a[p][c].is_zero()) ++p;
-      if (p == order) {
-        mpq_set_ui(det.get(), 0, 1);
-        break;
-      }
-      if (p != c) {
-        std::swap(a[p], a[c]);
-        mpq_neg(det.get(), det.get());
-      }
-      mpq_mul(det.get(), det.get(), a[c][c].get());
-      for (std::size_t i = c + 1; i < order; ++i) {
-        mpq_div(factor.get(), a[i][c].get(), a[c][c].get());
-        for (std::size_t j = c; j < order; ++j) {
-          mpq_mul(product.get(), factor.get(), a[c][j].get());
-          mpq_sub(a[i][j].get(), a[i][j].get(), product.get());
-        }
-      }
-    }
+  std::vector<oracle::Q> minors;
+  for (std::size_t order = 1; order <= m.rows; ++order) {
+    minors.push_back(oracle::leading_determinant(m.data, m.rows, order));
   }
   return minors;
 }

@@ -18,10 +18,8 @@ namespace {
 using testing::Prepared;
 using testing::q;
 using testing::qs;
-
-const Rational128 SENTINEL = q(77, 5);
-
-std::vector<Rational128> sentinels(std::size_t n) { return std::vector<Rational128>(n, SENTINEL); }
+using testing::SENTINEL;
+using testing::sentinels;
 
 // [[A, b], [bᵀ, c]] row-major for a square A given row-major.
 std::vector<Rational128> bordered(std::size_t n, const std::vector<Rational128>& a,

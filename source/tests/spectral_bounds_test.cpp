@@ -33,12 +33,7 @@ void PrintTo(const EigenvalueBracket& value, std::ostream* out) {
 
 namespace {
 
-using fixtures::bit;
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedPencil;
-using fixtures::SpectralBuffers;
-using quorvatrine::testing::q;
+using namespace fixtures;
 using Tie = std::optional<std::pair<std::size_t, std::size_t>>;
 
 Result<EigenvalueBracket, SpectralBoundError> bracket(OwnedPencil& owned, std::size_t index, Rational128 lower,

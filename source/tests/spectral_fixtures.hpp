@@ -17,6 +17,10 @@ namespace quorvatrine::fixtures {
 
 constexpr i128 bit(int k) { return static_cast<i128>(1) << k; }
 
+using Vector = std::vector<Rational128>;
+// What output storage holds before a call, to show which entries it wrote.
+inline const Rational128 untouched = q(7);
+
 // A matrix with the storage of its factor; prepare() borrows both, so the
 // fixture stays in place.
 struct OwnedMetric {

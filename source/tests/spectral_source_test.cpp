@@ -22,12 +22,7 @@ void PrintTo(const ShiftedGramRadius& value, std::ostream* out) {
 
 namespace {
 
-using fixtures::bit;
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedPencil;
-using fixtures::SpectralBuffers;
-using quorvatrine::testing::q;
+using namespace fixtures;
 
 // A claim that holds: form [2] over metric [1], shift −1, f = [3], r = [1],
 // F = [[2, 2], [2, 2]], and the value 4 claimed for center 3 and point 1.

@@ -13,11 +13,7 @@
 namespace quorvatrine {
 namespace {
 
-using fixtures::integers;
-using fixtures::Owned;
-using fixtures::OwnedMetric;
-using quorvatrine::testing::q;
-using Vector = std::vector<Rational128>;
+using namespace fixtures;
 
 // The one-dimensional example: B_d = [1], B_c = [2], T = [1], g = u = t = [1].
 struct Scalar {

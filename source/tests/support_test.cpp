@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,42 @@ TEST(Int128Checked, FitsSixtyFourBitsExactlyInsideTheSignedRange) {
   const std::pair<i128, bool> cases[] = {{-P63 - 1, false}, {-P63, true},      {0, true},        {P63 - 1, true},
                                          {P63, false},      {I128_MAX, false}, {I128_MIN, false}};
   for (auto [value, fits] : cases) EXPECT_EQ(int128::fits_64(value), fits) << int128::to_decimal(value);
+}
+
+// Every path of the quotients: a divisor of 1, both parts within 64 bits,
+// a 128-bit division, and 2^127, which divides only 0 and -2^127.
+TEST(Int128Quotient, ExactOnEveryPathAndCheckedWhenAsked) {
+  constexpr i128 P63 = static_cast<i128>(1) << 63;
+  constexpr u128 P127 = static_cast<u128>(1) << 127;
+  struct Case {
+    i128 value;
+    u128 divisor;
+    i128 quotient;
+  };
+  const Case cases[] = {{I128_MIN, 1, I128_MIN}, {-P63, 2, -P63 / 2},         {-42, 7, -6},
+                        {P63 * 6, 3, P63 * 2},   {I128_MIN, P127 / 4, -4},    {I128_MIN, P127, -1},
+                        {0, P127, 0},            {I128_MAX, I128_MAX, 1},     {-(i128{3} << 100), 3, -(i128{1} << 100)}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(int128::exact_quotient(c.value, c.divisor), c.quotient) << int128::to_decimal(c.value);
+  }
+  EXPECT_EQ(int128::exact_quotient(U128_MAX, u128{5}), U128_MAX / 5);
+  EXPECT_EQ(int128::exact_quotient(std::int64_t{-35}, std::int64_t{5}), -7);
+
+  const std::tuple<i128, i128, std::optional<i128>> checked[] = {
+      {12, 1, 12},   {12, -1, -12}, {-P63, -1, P63},       {12, 5, std::nullopt},
+      {P63 * 4, 4, P63}, {P63 * 4 + 1, 4, std::nullopt}, {I128_MIN, P63, -P63 * 2}};
+  for (const auto& [n, d, quotient] : checked) {
+    EXPECT_EQ(int128::quotient_if_divisible(n, d), quotient) << int128::to_decimal(n) << " / " << int128::to_decimal(d);
+  }
+
+  // |value| < 2^bits, on both sides of each bound.
+  for (int bits : {1, 62, 63, 126}) {
+    i128 bound = static_cast<i128>(1) << bits;
+    EXPECT_TRUE(int128::magnitude_below(bound - 1, bits) && int128::magnitude_below(1 - bound, bits)) << bits;
+    EXPECT_FALSE(int128::magnitude_below(bound, bits) || int128::magnitude_below(-bound, bits)) << bits;
+  }
+  EXPECT_TRUE(int128::is_narrow(P63 - 1) && int128::is_narrow(1 - P63));
+  EXPECT_FALSE(int128::is_narrow(-P63) || int128::is_narrow(I128_MIN) || int128::is_narrow(I128_MAX));
 }
 
 // Euclid by remainders: the textbook algorithm the binary one must agree with.

@@ -21,6 +21,10 @@ inline std::vector<Rational128> qs(std::initializer_list<i128> values) {
   return out;
 }
 
+// A marker: output storage filled with it shows which entries a call wrote.
+inline const Rational128 SENTINEL = q(77, 5);
+inline std::vector<Rational128> sentinels(std::size_t n) { return std::vector<Rational128>(n, SENTINEL); }
+
 template <class T>
 std::vector<T> as_vector(std::span<const T> s) {
   return std::vector<T>(s.begin(), s.end());

@@ -38,20 +38,8 @@ using KernelResult = Result<Fraction, KernelFailure>;
 // The greatest common divisor of two magnitudes; gcd(x, 0) = x.
 using int128::gcd;
 
-// a / g for a divisor g > 0 of a: no division at all for g = 1, a 64-bit
-// division when both fit.
-constexpr i128 exact_quotient(i128 a, i128 g) {
-  if (g == 1) return a;
-  if (int128::fits_64(a) && g <= INT64_MAX) {
-    return static_cast<std::int64_t>(a) / static_cast<std::int64_t>(g);
-  }
-  return a / g;
-}
-constexpr u128 exact_quotient(u128 a, u128 g) {
-  if (g == 1) return a;
-  if ((a | g) >> 64 == 0) return static_cast<std::uint64_t>(a) / static_cast<std::uint64_t>(g);
-  return a / g;
-}
+// a / g for a divisor g > 0 of a.
+using int128::exact_quotient;
 
 namespace detail {
 
@@ -68,9 +56,6 @@ constexpr bool all_fit_64(i128 a, i128 b, i128 c, i128 d) {
   return (spill(a) | spill(b) | spill(c) | spill(d)) == 0;
 }
 
-// a / g for a positive divisor g of a; most divisors here are 1.
-constexpr std::int64_t quotient(std::int64_t a, std::int64_t g) { return g == 1 ? a : a / g; }
-
 }  // namespace detail
 
 // The kernels for operands whose four parts are all signed 64-bit values,
@@ -84,7 +69,7 @@ constexpr Fraction add_sub_64(std::int64_t a, std::int64_t b, std::int64_t c, st
     i128 t = subtract ? i128{a} - c : i128{a} + c;
     if (b == 1) return Fraction{t, 1};
     auto g = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(b)));
-    return Fraction{exact_quotient(t, g), detail::quotient(b, g)};
+    return Fraction{exact_quotient(t, static_cast<u128>(g)), exact_quotient(b, g)};
   }
   auto g = static_cast<std::int64_t>(int128::gcd_64(static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(d)));
   if (g == 1) {
@@ -98,20 +83,20 @@ constexpr Fraction add_sub_64(std::int64_t a, std::int64_t b, std::int64_t c, st
   i128 q = i128{c} * b_over_g;
   i128 t = subtract ? p - q : p + q;
   auto g2 = static_cast<std::int64_t>(gcd(int128::magnitude(t), static_cast<u128>(g)));
-  return Fraction{exact_quotient(t, g2), i128{b_over_g} * detail::quotient(d, g2)};
+  return Fraction{exact_quotient(t, static_cast<u128>(g2)), i128{b_over_g} * exact_quotient(d, g2)};
 }
 
 // Both numerators must be nonzero: a zero product is 0/1 whatever the
 // denominators, which the callers answer before getting here.
 constexpr Fraction mul_64(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
-  using detail::quotient;
   if (b == 1 && d == 1) return Fraction{i128{a} * c, 1};
   auto [g1, g2] = int128::gcd_64_pair(static_cast<std::uint64_t>(int128::magnitude(a)), static_cast<std::uint64_t>(d),
                                       static_cast<std::uint64_t>(int128::magnitude(c)), static_cast<std::uint64_t>(b));
   // g1 divides d and g2 divides b, so both fit.
   auto h1 = static_cast<std::int64_t>(g1);
   auto h2 = static_cast<std::int64_t>(g2);
-  return Fraction{i128{quotient(a, h1)} * quotient(c, h2), i128{quotient(b, h2)} * quotient(d, h1)};
+  return Fraction{i128{exact_quotient(a, h1)} * exact_quotient(c, h2),
+                  i128{exact_quotient(b, h2)} * exact_quotient(d, h1)};
 }
 
 // The sum a/b + c/d, or with `subtract` the difference a/b - c/d.

@@ -47,35 +47,14 @@ char* decimal_ending_at(char* end, u128 value);
 char* decimal_ending_at(char* end, i128 value);
 
 // Checked arithmetic: nothing when the exact result does not fit.
-inline std::optional<i128> add(i128 a, i128 b) {
-  i128 r;
-  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-inline std::optional<i128> sub(i128 a, i128 b) {
-  i128 r;
-  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-inline std::optional<i128> mul(i128 a, i128 b) {
-  i128 r;
-  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-inline std::optional<i128> neg(i128 a) {
-  if (a == I128_MIN) return std::nullopt;
-  return -a;
-}
-inline std::optional<u128> mul(u128 a, u128 b) {
-  u128 r;
-  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-inline std::optional<u128> add(u128 a, u128 b) {
-  u128 r;
-  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
+template <class T>
+using Checked = std::optional<T>;
+inline Checked<i128> add(i128 a, i128 b) { i128 r; return __builtin_add_overflow(a, b, &r) ? Checked<i128>() : r; }
+inline Checked<i128> sub(i128 a, i128 b) { i128 r; return __builtin_sub_overflow(a, b, &r) ? Checked<i128>() : r; }
+inline Checked<i128> mul(i128 a, i128 b) { i128 r; return __builtin_mul_overflow(a, b, &r) ? Checked<i128>() : r; }
+inline Checked<i128> neg(i128 a) { return a == I128_MIN ? Checked<i128>() : -a; }
+inline Checked<u128> mul(u128 a, u128 b) { u128 r; return __builtin_mul_overflow(a, b, &r) ? Checked<u128>() : r; }
+inline Checked<u128> add(u128 a, u128 b) { u128 r; return __builtin_add_overflow(a, b, &r) ? Checked<u128>() : r; }
 
 // |a| as an unsigned value; defined for the most negative value too.
 inline constexpr u128 magnitude(i128 a) {
@@ -90,11 +69,41 @@ inline constexpr int bit_length(u128 x) {
   return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
-// v / g for a divisor g of |v|, exact; the quotient fits even for
-// v = -2^127, whose magnitude only an unsigned value holds.
+// Whether a value is a signed 64-bit value.
+inline constexpr bool fits_64(i128 value) { return static_cast<std::int64_t>(value) == value; }
+
+// v / g for a positive divisor g of v. Most divisors are 1, which needs no
+// division, and most values fit 64 bits, which need only a 64-bit one. The
+// quotient fits even for v = -2^127, whose magnitude only an unsigned
+// divisor can equal.
 inline constexpr i128 exact_quotient(i128 v, u128 g) {
-  u128 q = magnitude(v) / g;
-  return v < 0 ? static_cast<i128>(static_cast<u128>(0) - q) : static_cast<i128>(q);
+  if (g == 1) return v;
+  if (fits_64(v) && fits_64(static_cast<i128>(g))) return static_cast<std::int64_t>(v) / static_cast<std::int64_t>(g);
+  if (g <= static_cast<u128>(I128_MAX)) return v / static_cast<i128>(g);
+  // Only 0 and -2^127 have a divisor of 2^127 or more.
+  return v < 0 ? -1 : 0;
+}
+inline constexpr u128 exact_quotient(u128 v, u128 g) {
+  if (g == 1) return v;
+  if ((v | g) >> 64 == 0) return static_cast<std::uint64_t>(v) / static_cast<std::uint64_t>(g);
+  return v / g;
+}
+inline constexpr std::int64_t exact_quotient(std::int64_t v, std::int64_t g) { return g == 1 ? v : v / g; }
+
+// n / d when d divides n, else nothing; d is nonzero and not -1 with
+// n = -2^127. One division, in 64 bits when both fit.
+inline constexpr std::optional<i128> quotient_if_divisible(i128 n, i128 d) {
+  if (d == 1) return n;
+  if (fits_64(n) && fits_64(d) && d != INT64_MIN) {
+    auto narrow_n = static_cast<std::int64_t>(n);
+    auto narrow_d = static_cast<std::int64_t>(d);
+    if (narrow_d == -1) return -n;
+    if (narrow_n % narrow_d != 0) return std::nullopt;
+    return narrow_n / narrow_d;
+  }
+  i128 quotient = n / d;
+  if (quotient * d != n) return std::nullopt;
+  return quotient;
 }
 
 // The largest bit length among the magnitudes of the values (0 for none).
@@ -114,7 +123,21 @@ inline constexpr bool narrow_products_fit(int a, int b, std::size_t count) {
   return a < 64 && b < 64 && a + b + bit_length(static_cast<u128>(count)) <= 126;
 }
 
-// The product of two values whose bit lengths narrow_products_fit admits.
+// The largest bit length of a factor whose products stay below 2^126, and
+// the largest bit length of a product that leaves room to add another.
+inline constexpr int NARROW_BITS = 63;
+inline constexpr int PRODUCT_BITS = 126;
+
+// Whether |value| < 2^bits for 0 < bits < 127, by one unsigned comparison.
+inline constexpr bool magnitude_below(i128 value, int bits) {
+  u128 bias = (static_cast<u128>(1) << bits) - 1;
+  return static_cast<u128>(value) + bias <= 2 * bias;
+}
+
+// Whether |value| < 2^63, so that a product of two such is below 2^126.
+inline constexpr bool is_narrow(i128 value) { return magnitude_below(value, NARROW_BITS); }
+
+// a·b for values that fit 64 bits: one machine product, which cannot overflow.
 inline constexpr i128 narrow_product(i128 a, i128 b) {
   return static_cast<i128>(static_cast<std::int64_t>(a)) * static_cast<std::int64_t>(b);
 }
@@ -230,9 +253,6 @@ inline constexpr u128 gcd(u128 x, u128 y) {
   }
   return static_cast<u128>(gcd_64(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y))) << shift;
 }
-
-// Whether a value is a signed 64-bit value.
-inline constexpr bool fits_64(i128 value) { return static_cast<std::int64_t>(value) == value; }
 
 // The sum of a[i]·b[i] over two lists of one length, in index order;
 // nothing when a product or a partial sum leaves 128 bits. Where the bit
