@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console_examples.hpp"
@@ -38,8 +38,32 @@ namespace wire = quorvatrine::verifier::wire;
 // is reported instead of skipped.
 constexpr std::string_view EXAMPLE_START = "Example: [`rules/";
 
-const std::regex EXAMPLE_LINE(
-    R"re(Example: \[`rules/([a-z0-9-]+)`\]\(examples/rules/\1/\) verifies with "status" "([a-z_]+)"\.)re");
+// The name and status of a line of exactly the example form, or nothing:
+//   Example: [`rules/NAME`](examples/rules/NAME/) verifies with "status" "S".
+// NAME is made of a-z, 0-9 and "-", S of a-z and "_".
+std::optional<std::pair<std::string, std::string>> parse_example(std::string_view line) {
+  auto take = [&line](std::string_view text) {
+    if (!line.starts_with(text)) return false;
+    line.remove_prefix(text.size());
+    return true;
+  };
+  auto word = [&line](auto allowed) {
+    std::size_t length = 0;
+    while (length < line.size() && allowed(line[length])) ++length;
+    std::string_view taken = line.substr(0, length);
+    line.remove_prefix(length);
+    return std::string(taken);
+  };
+  auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (!take(EXAMPLE_START)) return std::nullopt;
+  std::string name = word([&](char c) { return lower_or_digit(c) || c == '-'; });
+  if (name.empty() || !take("`](examples/rules/") || !take(name) || !take("/) verifies with \"status\" \"")) {
+    return std::nullopt;
+  }
+  std::string status = word([](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+  if (status.empty() || line != "\".") return std::nullopt;
+  return std::pair{std::move(name), std::move(status)};
+}
 
 struct Reference {
   std::string place;  // "page:line"
@@ -89,13 +113,13 @@ std::vector<Reference> read_references(const std::filesystem::path& root, std::v
     for (std::size_t number = 1; std::getline(lines, line); ++number) {
       if (!line.starts_with(EXAMPLE_START)) continue;
       const std::string place = file.generic_string() + ":" + std::to_string(number);
-      std::smatch match;
-      if (!std::regex_match(line, match, EXAMPLE_LINE)) {
+      std::optional<std::pair<std::string, std::string>> example = parse_example(line);
+      if (!example) {
         failures.push_back(place + ": an example line not of the form "
                                    "Example: [`rules/NAME`](examples/rules/NAME/) verifies with \"status\" \"S\".");
         continue;
       }
-      references.push_back({place, match[1].str(), match[2].str()});
+      references.push_back({place, example->first, example->second});
     }
   }
   return references;
