@@ -47,14 +47,35 @@ char* decimal_ending_at(char* end, u128 value);
 char* decimal_ending_at(char* end, i128 value);
 
 // Checked arithmetic: nothing when the exact result does not fit.
-template <class T>
-using Checked = std::optional<T>;
-inline Checked<i128> add(i128 a, i128 b) { i128 r; return __builtin_add_overflow(a, b, &r) ? Checked<i128>() : r; }
-inline Checked<i128> sub(i128 a, i128 b) { i128 r; return __builtin_sub_overflow(a, b, &r) ? Checked<i128>() : r; }
-inline Checked<i128> mul(i128 a, i128 b) { i128 r; return __builtin_mul_overflow(a, b, &r) ? Checked<i128>() : r; }
-inline Checked<i128> neg(i128 a) { return a == I128_MIN ? Checked<i128>() : -a; }
-inline Checked<u128> mul(u128 a, u128 b) { u128 r; return __builtin_mul_overflow(a, b, &r) ? Checked<u128>() : r; }
-inline Checked<u128> add(u128 a, u128 b) { u128 r; return __builtin_add_overflow(a, b, &r) ? Checked<u128>() : r; }
+inline std::optional<i128> add(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> sub(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> mul(i128 a, i128 b) {
+  i128 r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<i128> neg(i128 a) {
+  if (a == I128_MIN) return std::nullopt;
+  return -a;
+}
+inline std::optional<u128> mul(u128 a, u128 b) {
+  u128 r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+inline std::optional<u128> add(u128 a, u128 b) {
+  u128 r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
 
 // |a| as an unsigned value; defined for the most negative value too.
 inline constexpr u128 magnitude(i128 a) {
