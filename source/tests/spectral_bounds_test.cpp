@@ -221,6 +221,27 @@ TEST(BracketEigenvalue, WorkspaceShortfalls) {
   EXPECT_EQ(run(enough).value(), answer(q(15, 16), q(9, 8), 4, std::nullopt));
 }
 
+// The size's integers are n + n², for determinant work elsewhere; a probe
+// needs and writes only the first n², so the rest keep what they held.
+TEST(BracketEigenvalue, ReadsOnlyTheCongruencePartOfTheIntegers) {
+  OwnedPencil owned(integers(2, 2, {2, 1, 1, 2}), integers(2, 2, {1, 0, 0, 1}));
+  SpectralPencil pencil = owned.create().value();
+  const EigenvalueBracket expected = answer(q(15, 16), q(5, 4), 6, std::nullopt);
+  for (std::size_t length : {6, 5, 4}) {
+    SpectralBuffers buffers(2);
+    ASSERT_EQ(buffers.integers.size(), 6u);
+    buffers.integers.assign(length, 777);
+    auto bracket = spectral_bounds::bracket_eigenvalue(pencil, 1, q(-10), q(10), 6, buffers.workspace());
+    EXPECT_EQ(bracket.value(), expected) << length;
+    EXPECT_EQ(std::count(buffers.integers.begin(), buffers.integers.end(), 777), static_cast<long>(length - 4))
+        << length;
+  }
+  SpectralBuffers short_integers(2);
+  short_integers.integers.resize(3);
+  auto refused = spectral_bounds::bracket_eigenvalue(pencil, 1, q(-10), q(10), 6, short_integers.workspace());
+  EXPECT_EQ(debug_text(refused.error()), "Inertia(InsufficientWorkspace { scratch: Integer, required: 4, available: 3 })");
+}
+
 // --- Property: brackets of random pencils against an independent inertia ---
 
 using testing::GmpRational;
