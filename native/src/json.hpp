@@ -69,7 +69,7 @@ class Arena {
 
   // `bytes` fresh bytes aligned for any element type of the tree.
   void* take(std::size_t bytes) {
-    if (bytes >= LARGE_BLOCK) return take_large(bytes);
+    if (is_large(bytes)) return take_large(bytes);
     bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
     if (bytes > static_cast<std::size_t>(end_ - next_)) return take_beyond_window(bytes);
     void* block = next_;
@@ -80,7 +80,7 @@ class Arena {
   // back to the heap at once, so that a container that grows does not leave
   // its earlier buffers behind; the others stay until the arena goes.
   void give_back(void* block, std::size_t bytes) noexcept {
-    if (bytes >= LARGE_BLOCK) give_back_large(block);
+    if (is_large(bytes)) give_back_large(block);
   }
 
   void retain() noexcept { ++users_; }
@@ -96,9 +96,14 @@ class Arena {
 
  private:
   static constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
-  // Blocks of this size or more, the buffers of long arrays and wide
-  // objects, each have a heap block of their own.
+  // Blocks of this size or more once rounded up to the alignment, the
+  // buffers of long arrays and wide objects, each have a heap block of
+  // their own.
   static constexpr std::size_t LARGE_BLOCK = std::size_t{1} << 12;
+  // `take` and `give_back` both ask this of the size the caller named, so
+  // a block goes back the way it came; the test is of the rounded size,
+  // written so that it cannot wrap.
+  static constexpr bool is_large(std::size_t bytes) noexcept { return bytes > LARGE_BLOCK - ALIGNMENT; }
   struct Chunk;
   struct Large;
 

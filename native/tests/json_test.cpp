@@ -1,12 +1,17 @@
 #include "json.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace quorvatrine::json {
 namespace {
@@ -218,6 +223,31 @@ TEST(JsonParse, TreesWithLongTextsFreeThem) {
   for (const std::string& cut : {R"([[")" + long_text + R"(\u12g4"]])", R"({"a":{")" + long_text + R"(\q":1}})",
                                  R"([")" + long_text + R"(\n)" + long_text}) {
     EXPECT_FALSE(parse(cut).ok()) << cut;
+  }
+}
+
+// Bytes the heap has handed out and not yet taken back: the sanitizer's
+// own count where its allocator stands in for the C library's.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A request of 4,081 to 4,095 bytes is large once rounded up to the
+// alignment, whether or not it fits the current window: every block taken
+// and given back goes straight back to the heap, so taking many one after
+// another holds on to none of them.
+TEST(JsonArena, BlocksLargeOnceRoundedGoBackAtOnce) {
+  for (std::size_t bytes : {4081, 4095, 4096, 1 << 20}) {
+    detail::Arena* arena = detail::Arena::create(0);
+    arena->retain();
+    const std::size_t before = heap_in_use();
+    for (int i = 0; i < 1000; ++i) arena->give_back(arena->take(bytes), bytes);
+    EXPECT_LT(static_cast<long>(heap_in_use() - before), 64 * 1024) << bytes;
+    arena->release();
   }
 }
 
