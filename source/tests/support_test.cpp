@@ -76,9 +76,18 @@ TEST(Int128Quotient, ExactOnEveryPathAndCheckedWhenAsked) {
   };
   const Case cases[] = {{I128_MIN, 1, I128_MIN}, {-P63, 2, -P63 / 2},         {-42, 7, -6},
                         {P63 * 6, 3, P63 * 2},   {I128_MIN, P127 / 4, -4},    {I128_MIN, P127, -1},
-                        {0, P127, 0},            {I128_MAX, I128_MAX, 1},     {-(i128{3} << 100), 3, -(i128{1} << 100)}};
+                        {0, P127, 0},            {I128_MAX, I128_MAX, 1},     {-(i128{3} << 100), 3, -(i128{1} << 100)},
+                        {P63 - 1, P63 - 1, 1},   {-P63, P63, -1},             {-P63, P63 / 2, -2}};
   for (const Case& c : cases) {
     EXPECT_EQ(int128::exact_quotient(c.value, c.divisor), c.quotient) << int128::to_decimal(c.value);
+  }
+  // Divisors from 2^128 - 2^63 up look like 64-bit values once made signed;
+  // they must not take the 64-bit division. Each divides only 0, and a
+  // smaller nonnegative value gives the quotient 0 all the same.
+  for (u128 divisor : {U128_MAX - static_cast<u128>(P63) + 1, U128_MAX - 1, U128_MAX}) {
+    for (i128 value : {i128{0}, i128{6}, P63 - 1}) {
+      EXPECT_EQ(int128::exact_quotient(value, divisor), 0) << int128::to_decimal(value);
+    }
   }
   EXPECT_EQ(int128::exact_quotient(U128_MAX, u128{5}), U128_MAX / 5);
   EXPECT_EQ(int128::exact_quotient(std::int64_t{-35}, std::int64_t{5}), -7);

@@ -96,10 +96,13 @@ inline constexpr bool fits_64(i128 value) { return static_cast<std::int64_t>(val
 // v / g for a positive divisor g of v. Most divisors are 1, which needs no
 // division, and most values fit 64 bits, which need only a 64-bit one. The
 // quotient fits even for v = -2^127, whose magnitude only an unsigned
-// divisor can equal.
+// divisor can equal. The divisor's 64-bit test is of its unsigned value, so
+// no divisor of 2^127 or more reaches the signed division as a negative one.
 inline constexpr i128 exact_quotient(i128 v, u128 g) {
   if (g == 1) return v;
-  if (fits_64(v) && fits_64(static_cast<i128>(g))) return static_cast<std::int64_t>(v) / static_cast<std::int64_t>(g);
+  if (fits_64(v) && g <= static_cast<u128>(INT64_MAX)) {
+    return static_cast<std::int64_t>(v) / static_cast<std::int64_t>(g);
+  }
   if (g <= static_cast<u128>(I128_MAX)) return v / static_cast<i128>(g);
   // Only 0 and -2^127 have a divisor of 2^127 or more.
   return v < 0 ? -1 : 0;
